@@ -1,0 +1,140 @@
+#include "platform/prompts.h"
+
+#include <wx/colordlg.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+
+namespace prompts {
+namespace {
+
+struct Script {
+  bool scripted = false;
+  bool loaded = false;
+  std::deque<std::string> answers;
+  std::vector<std::string> asked;
+};
+
+Script& TheScript() {
+  static Script s;
+  if (!s.loaded) {
+    s.loaded = true;
+    if (const char* file = std::getenv("KEL_ORVANE_ANSWERS")) {
+      s.scripted = true;
+      std::ifstream in(file);
+      for (std::string line; std::getline(in, line);) s.answers.push_back(line);
+    }
+  }
+  return s;
+}
+
+void Record(const std::string& kind, const std::string& caption, const std::string& text) {
+  std::string entry = kind + "\t" + caption + "\t" + text;
+  TheScript().asked.push_back(entry);
+  if (const char* log = std::getenv("KEL_ORVANE_PROMPT_LOG")) {
+    std::ofstream out(log, std::ios::app);
+    out << entry << "\n";
+  }
+}
+
+// The next scripted answer, or nullptr when real dialogs are to be shown.
+// An empty queue in scripted mode gives "" (cancel).
+const std::string* NextAnswer() {
+  static std::string current;
+  Script& s = TheScript();
+  if (!s.scripted) return nullptr;
+  current.clear();
+  if (!s.answers.empty()) {
+    current = s.answers.front();
+    s.answers.pop_front();
+  }
+  return &current;
+}
+
+int DefaultButton(long style) {
+  if ((style & wxYES_NO) == wxYES_NO) return (style & wxCANCEL) ? wxCANCEL : wxNO;
+  if (style & wxCANCEL) return wxCANCEL;
+  return wxOK;
+}
+
+}  // namespace
+
+int ShowMessage(wxWindow* parent, const std::string& text, const std::string& caption, long style) {
+  Record("message", caption, text);
+  if (const std::string* a = NextAnswer()) {
+    if (*a == "ok") return wxOK;
+    if (*a == "yes") return wxYES;
+    if (*a == "no") return wxNO;
+    if (*a == "cancel") return wxCANCEL;
+    return DefaultButton(style);
+  }
+  return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style, parent);
+}
+
+static std::string RunFileDialog(const char* kind, long flags, wxWindow* parent, const std::string& title,
+                                 const std::string& folder, const std::string& file,
+                                 const std::string& wildcard) {
+  Record(kind, title, folder + file);
+  if (const std::string* a = NextAnswer()) return *a;
+  wxFileDialog dlg(parent, wxString::FromUTF8(title), wxString::FromUTF8(folder), wxString::FromUTF8(file),
+                   wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(wildcard),
+                   flags);
+  if (dlg.ShowModal() != wxID_OK) return "";
+  return dlg.GetPath().utf8_string();
+}
+
+std::string ChooseOpenFile(wxWindow* parent, const std::string& title, const std::string& folder,
+                           const std::string& file, const std::string& wildcard) {
+  return RunFileDialog("open", wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent, title, folder, file, wildcard);
+}
+
+std::string ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& folder,
+                           const std::string& file, const std::string& wildcard) {
+  return RunFileDialog("save", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, parent, title, folder, file, wildcard);
+}
+
+std::string ChooseFolder(wxWindow* parent, const std::string& title, const std::string& start) {
+  Record("folder", title, start);
+  if (const std::string* a = NextAnswer()) return *a;
+  wxDirDialog dlg(parent, wxString::FromUTF8(title), wxString::FromUTF8(start), wxDD_DEFAULT_STYLE);
+  if (dlg.ShowModal() != wxID_OK) return "";
+  return dlg.GetPath().utf8_string();
+}
+
+bool ChooseColour(wxWindow* parent, wxColour& colour) {
+  Record("colour", "", colour.GetAsString(wxC2S_HTML_SYNTAX).utf8_string());
+  if (const std::string* a = NextAnswer()) {
+    if (a->empty()) return false;
+    wxColour c(wxString::FromUTF8(*a));
+    if (!c.IsOk()) return false;
+    colour = c;
+    return true;
+  }
+  wxColourData data;
+  data.SetColour(colour);
+  wxColourDialog dlg(parent, &data);
+  if (dlg.ShowModal() != wxID_OK) return false;
+  colour = dlg.GetColourData().GetColour();
+  return true;
+}
+
+void QueueAnswer(const std::string& answer) {
+  Script& s = TheScript();
+  s.scripted = true;
+  s.answers.push_back(answer);
+}
+
+void Reset() {
+  Script& s = TheScript();
+  s.answers.clear();
+  s.asked.clear();
+  s.scripted = std::getenv("KEL_ORVANE_ANSWERS") != nullptr;
+}
+
+const std::vector<std::string>& Asked() { return TheScript().asked; }
+
+}  // namespace prompts

@@ -1,0 +1,45 @@
+#pragma once
+// Every modal question the player puts to a person goes through here: message
+// boxes, file, folder and colour dialogs. In a normal run these are the real
+// wx dialogs. Tests answer them instead: answers queued with QueueAnswer(),
+// or read from the file named by KEL_ORVANE_ANSWERS (one answer a line) when
+// a whole program runs under test. Each prompt shown is recorded (and, with
+// KEL_ORVANE_PROMPT_LOG set, appended to that file as "kind<TAB>caption<TAB>text").
+// GUI thread only.
+#include <string>
+#include <vector>
+
+class wxWindow;
+class wxColour;
+
+namespace prompts {
+
+// style: wxOK, wxYES_NO, wxYES_NO|wxCANCEL, wxOK|wxCANCEL, with wxICON_*.
+// Returns wxOK, wxYES, wxNO or wxCANCEL, as wxMessageBox does.
+// Scripted answers: "ok", "yes", "no", "cancel".
+int ShowMessage(wxWindow* parent, const std::string& text, const std::string& caption, long style);
+
+// A file to open; "" when cancelled. Scripted answer: the path, or "" to cancel.
+std::string ChooseOpenFile(wxWindow* parent, const std::string& title, const std::string& folder,
+                           const std::string& file, const std::string& wildcard);
+// A file to save to; "" when cancelled.
+std::string ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& folder,
+                           const std::string& file, const std::string& wildcard);
+// A folder; "" when cancelled.
+std::string ChooseFolder(wxWindow* parent, const std::string& title, const std::string& start);
+// A colour; false when cancelled. Scripted answer: "#rrggbb", or "" to cancel.
+bool ChooseColour(wxWindow* parent, wxColour& colour);
+
+// --- the test seam ---
+// Queues one answer and switches to scripted answering. With scripted
+// answering on and the queue empty, a prompt is cancelled (message boxes
+// return their default: wxOK for wxOK boxes, wxNO for yes/no, wxCANCEL else).
+void QueueAnswer(const std::string& answer);
+// Drops queued answers and the record; back to real dialogs unless
+// KEL_ORVANE_ANSWERS is set.
+void Reset();
+// The prompts shown so far, as "kind\tcaption\ttext" (kind: message, open,
+// save, folder, colour).
+const std::vector<std::string>& Asked();
+
+}  // namespace prompts

@@ -1,0 +1,6 @@
+#include "player/book/folders.h"
+
+std::string ZipTempFolder;
+std::string KeyFilePath;
+std::string ProgramFolder;
+std::string DataFolder;

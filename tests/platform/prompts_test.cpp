@@ -22,7 +22,7 @@ TEST(Prompts, AnEmptyScriptCancelsInsteadOfBlocking) {
   EnsureWx();
   prompts::Reset();
   prompts::QueueAnswer("#102030");
-  wxColour c(*wxBLACK);
+  wxColour c(0, 0, 0);
   EXPECT_TRUE(prompts::ChooseColour(nullptr, c));
   EXPECT_EQ(c, wxColour(0x10, 0x20, 0x30));
   // The queue is empty now: each kind falls back to its cancelling answer.

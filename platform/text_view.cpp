@@ -1,0 +1,227 @@
+#include "platform/text_view.h"
+
+#include <wx/log.h>
+#include <wx/weakref.h>
+#include <wx/webview.h>
+
+#include <cstdio>
+
+#include "platform/js_escape.h"
+
+namespace {
+
+std::string ToUtf8(const wxString& s) { return s.utf8_string(); }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      const int hi = HexValue(s[i + 1]);
+      const int lo = HexValue(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+// A local path as a file URL: every byte but the unreserved ones and "/"
+// escaped, so that "#", "?", "%" and spaces in folder names stay part of it.
+std::string FileUrl(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (keep) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+// The page of a URL: its address without the fragment (cut before the
+// %-escapes are decoded, as a decoded "#" belongs to the path).
+std::string PageOf(const std::string& url) { return AddressFromUrl(url.substr(0, url.find('#'))); }
+
+bool IsBlank(const std::string& url) { return url.empty() || url.rfind("about:blank", 0) == 0; }
+
+}  // namespace
+
+std::string AddressFromUrl(const std::string& url) {
+  if (url.rfind("file://", 0) != 0) return url;
+  std::string rest = url.substr(7);
+  // "file://host/path": only the local host's form is expected here.
+  if (!rest.empty() && rest[0] != '/') {
+    const size_t slash = rest.find('/');
+    rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+  }
+  const size_t hash = rest.find('#');
+  if (hash == std::string::npos) return PercentDecode(rest);
+  return PercentDecode(rest.substr(0, hash)) + "#" + PercentDecode(rest.substr(hash + 1));
+}
+
+struct CExplorer1_textview::Impl {
+  wxWeakRef<wxWebView> view;
+  bool completed = false;  // the shown page has loaded and its document is there
+  std::string location;    // the completed page's address, without fragment
+};
+
+CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std::make_unique<Impl>()) {
+  wxWebView* view =
+      wxWebView::New(parent, id, "about:blank", wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
+  m_impl->view = view;
+  view->EnableContextMenu(false);
+
+  view->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
+    const std::string url = ToUtf8(event.GetURL());
+    if (IsBlank(url)) return;
+    const std::string address = AddressFromUrl(url);
+    bool cancel = false;
+    if (OnBeforeNavigate2) OnBeforeNavigate2(address, cancel);
+    if (cancel) {
+      event.Veto();
+      // The page shown stays, with its document.
+      m_impl->completed = !m_impl->location.empty();
+      return;
+    }
+    // A jump within the shown page keeps its document.
+    if (PageOf(url) != m_impl->location) m_impl->completed = false;
+  });
+  view->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) {
+    const std::string url = ToUtf8(event.GetURL());
+    if (IsBlank(url)) return;
+    const std::string address = AddressFromUrl(url);
+    m_impl->completed = true;
+    m_impl->location = PageOf(url);
+    if (OnDocumentComplete) OnDocumentComplete(address);
+  });
+  view->Bind(wxEVT_WEBVIEW_ERROR, [this](wxWebViewEvent& event) {
+    std::fprintf(stderr, "text view: %s could not be loaded: %s\n", ToUtf8(event.GetURL()).c_str(),
+                 ToUtf8(event.GetString()).c_str());
+  });
+  // Pages never open windows of their own.
+  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent&) {});
+}
+
+CExplorer1_textview::~CExplorer1_textview() {
+  if (wxWebView* view = m_impl->view.get()) {
+    view->Destroy();
+  }
+}
+
+wxWindow* CExplorer1_textview::GetWindow() const { return m_impl->view.get(); }
+
+void CExplorer1_textview::Navigate(const std::string& address) {
+  wxWebView* view = m_impl->view.get();
+  if (!view) return;
+  // The shown document is on its way out: none is given until the new one is there.
+  m_impl->completed = false;
+  const bool url = address.find("://") != std::string::npos || address.rfind("about:", 0) == 0;
+  view->LoadURL(wxString::FromUTF8(url ? address : FileUrl(address)));
+}
+
+std::optional<HtmlDocument> CExplorer1_textview::get_Document() const {
+  if (!m_impl->view || !m_impl->completed) return std::nullopt;
+  return HtmlDocument(this);
+}
+
+int CExplorer1_textview::get_Height() const {
+  wxWebView* view = m_impl->view.get();
+  return view ? view->GetClientSize().GetHeight() : 0;
+}
+
+std::string CExplorer1_textview::get_LocationName() const { return m_impl->location; }
+
+std::optional<std::string> CExplorer1_textview::RunScript(const std::string& script) const {
+  wxWebView* view = m_impl->view.get();
+  if (!view || !m_impl->completed) return std::nullopt;
+  wxString output;
+  bool ok;
+  {
+    // wx reports a failed script in a log box by default; we say it here.
+    wxLogNull quiet;
+    ok = view->RunScript(wxString::FromUTF8(script), &output);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "text view: script failed: %s\n", ToUtf8(output).c_str());
+    return std::nullopt;
+  }
+  return ToUtf8(output);
+}
+
+// Element scripts answer "+" and the value, or "-" when the element is gone,
+// so that a value of "null" or "" cannot be taken for a missing element.
+HtmlElement::HtmlElement(const CExplorer1_textview* view, std::string lookup)
+    : m_view(view), m_lookup(std::move(lookup)) {}
+
+std::optional<std::string> HtmlElement::Run(const std::string& body) const {
+  const std::string script = "(function(){var e=" + m_lookup + ";if(!e)return '-';var v=(function(){" + body +
+                             "})();return '+'+v;})()";
+  const std::optional<std::string> out = m_view->RunScript(script);
+  if (!out || out->empty() || (*out)[0] != '+') return std::nullopt;
+  return out->substr(1);
+}
+
+std::string HtmlElement::get_innerHTML() const { return Run("return e.innerHTML;").value_or(""); }
+
+bool HtmlElement::put_innerHTML(const std::string& html) const {
+  return Run("e.innerHTML=" + JsStringLiteral(html) + ";return '';").has_value();
+}
+
+std::string HtmlElement::get_innerText() const { return Run("return e.innerText;").value_or(""); }
+
+std::string HtmlElement::get_outerHTML() const { return Run("return e.outerHTML;").value_or(""); }
+
+void HtmlElement::scrollIntoView() const { Run("e.scrollIntoView(true);return '';"); }
+
+// The body's scroll values are the page's: in a standards-mode page the
+// document element, not the body, is what scrolls.
+namespace {
+const char kScroller[] = "var s=(e===document.body&&document.scrollingElement)?document.scrollingElement:e;";
+
+int ToInt(const std::optional<std::string>& text) {
+  if (!text) return 0;
+  try {
+    return static_cast<int>(std::stod(*text));
+  } catch (...) {
+    return 0;
+  }
+}
+}  // namespace
+
+int HtmlElement::get_scrollHeight() const {
+  return ToInt(Run(std::string(kScroller) + "return String(s.scrollHeight);"));
+}
+
+int HtmlElement::get_scrollTop() const {
+  return ToInt(Run(std::string(kScroller) + "return String(s.scrollTop);"));
+}
+
+void HtmlElement::put_scrollTop(int top) const {
+  Run(std::string(kScroller) + "s.scrollTop=" + std::to_string(top) + ";return '';");
+}
+
+HtmlElement HtmlDocument::body() const { return HtmlElement(m_view, "document.body"); }
+
+std::optional<HtmlElement> HtmlDocument::getElementById(const std::string& id) const {
+  HtmlElement element(m_view, "document.getElementById(" + JsStringLiteral(id) + ")");
+  if (!element.Run("return '';")) return std::nullopt;
+  return element;
+}

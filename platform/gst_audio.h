@@ -1,0 +1,30 @@
+#pragma once
+// What the GStreamer users of the platform layer share: starting GStreamer,
+// the audio sink every sound goes to, and file paths as the book names them.
+// GStreamer types are only named here, never used: the .cpp files that call
+// these include <gst/gst.h> themselves.
+#include <string>
+
+typedef struct _GstElement GstElement;
+
+namespace gst_audio {
+
+// Starts GStreamer once; false (with a line on stderr) when it cannot start.
+bool EnsureGstreamer();
+
+// A new, floating audio sink: the description in KEL_ORVANE_AUDIO_SINK when
+// that is set and description is "", else description; nullptr for the
+// system's default sink (also when a description does not parse, after a line
+// on stderr). A description may be a whole chain ("audioconvert ! ... ! filesink
+// location=..."); it becomes one bin.
+GstElement* MakeAudioSink(const std::string& description);
+
+// The path itself when it exists; otherwise the existing path that differs
+// from it only in the letter case of its components (books are made on systems
+// that ignore case); otherwise the path unchanged.
+std::string ResolvePathCase(const std::string& path);
+
+// "file://" URI of an absolute or relative path; "" when it cannot be made.
+std::string FileUri(const std::string& path);
+
+}  // namespace gst_audio

@@ -1,0 +1,398 @@
+#include "platform/media_player.h"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+#include "platform/gst_audio.h"
+
+namespace {
+
+// playbin's flags: audio only (a cover picture in an MP3 must not open a
+// video window), volume in software so every sink honours it.
+constexpr guint kPlayFlagAudio = 1 << 1;
+constexpr guint kPlayFlagSoftVolume = 1 << 4;
+
+double ToSeconds(gint64 ns) { return static_cast<double>(ns) / GST_SECOND; }
+gint64 ToNanoseconds(double seconds) { return static_cast<gint64>(seconds * GST_SECOND + 0.5); }
+
+}  // namespace
+
+// Owns the playbin, its bus watch and the queue of events not yet delivered.
+// Everything but the first-buffer probe runs on the GUI thread.
+class COcx1_player::Impl {
+ public:
+  Impl();
+  ~Impl();
+
+  void Open(const std::string& path);
+  void Play();
+  void Pause();
+  void Stop();
+  double Position() const;
+  void SetPosition(double seconds);
+  void SetRate(double rate);
+  void SetVolume(int volume);
+  void SetMute(bool mute);
+  double Duration() const;
+
+  std::string m_url;
+  int m_openState = kOpenUndefined;
+  int m_playState = kStopped;
+  double m_rate = 1.0;
+  int m_volume = 50;
+  bool m_mute = false;
+  int m_errorCount = 0;
+  std::string m_sinkDescription;
+
+  std::function<void(int)> m_onPlayStateChange;
+  std::function<void()> m_onError;
+
+  std::mutex m_probeMutex;
+  std::function<void(double)> m_probe;  // guarded by m_probeMutex
+  std::atomic<bool> m_probeArmed{false};
+
+ private:
+  struct Event {
+    bool error;
+    int state;
+  };
+
+  // GUI thread: the one dispatch function of the bus.
+  static gboolean OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+  // GUI thread (idle source on the default context): delivers queued events.
+  static gboolean OnDeliverEvents(gpointer self);
+  // A streaming thread: reports the first buffer after an open or a seek.
+  static GstPadProbeReturn OnSinkBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+
+  void HandleAsyncDone(GstMessage* message);
+  void HandleEndOfStream();
+  void HandleError(GstMessage* message);
+  void SetPlayState(int state);
+  void Queue(Event event);
+  void Seek(double seconds);
+  void InstallSink();
+
+  GstElement* m_playbin = nullptr;
+  guint m_busWatch = 0;
+  guint m_deliverSource = 0;
+  std::deque<Event> m_events;
+  std::string m_installedSink = "-";          // description of the sink in m_playbin
+  bool m_prerolled = false;                   // the open medium has reached PAUSED once
+  bool m_seekPending = false;                 // m_seekTarget waits for the preroll
+  guint32 m_seekSeqnum = GST_SEQNUM_INVALID;  // a seek not yet completed
+  double m_seekTarget = 0.0;
+};
+
+COcx1_player::Impl::Impl() {
+  if (!gst_audio::EnsureGstreamer()) return;
+  m_playbin = gst_element_factory_make("playbin", nullptr);
+  if (!m_playbin) {
+    fprintf(stderr, "GStreamer has no playbin: no audio can play\n");
+    return;
+  }
+  gst_object_ref_sink(m_playbin);
+  g_object_set(m_playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+  if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr)) {
+    g_object_set(m_playbin, "audio-filter", tempo, nullptr);
+  } else {
+    fprintf(stderr, "GStreamer has no scaletempo: speed changes will change the pitch\n");
+  }
+  g_object_set(m_playbin, "volume", m_volume / 100.0, "mute", FALSE, nullptr);
+  GstBus* bus = gst_element_get_bus(m_playbin);
+  m_busWatch = gst_bus_add_watch(bus, &Impl::OnBusMessage, this);
+  gst_object_unref(bus);
+}
+
+COcx1_player::Impl::~Impl() {
+  if (m_deliverSource) g_source_remove(m_deliverSource);
+  if (m_busWatch) g_source_remove(m_busWatch);
+  if (m_playbin) {
+    gst_element_set_state(m_playbin, GST_STATE_NULL);
+    gst_object_unref(m_playbin);
+  }
+}
+
+void COcx1_player::Impl::InstallSink() {
+  // The sink is made anew only when its description changed (tests change
+  // it between files).
+  const char* env = getenv("KEL_ORVANE_AUDIO_SINK");
+  const std::string wanted = m_sinkDescription + "\n" + (env ? env : "");
+  if (wanted == m_installedSink) return;
+  m_installedSink = wanted;
+  GstElement* sink = gst_audio::MakeAudioSink(m_sinkDescription);
+  if (!sink) sink = gst_element_factory_make("autoaudiosink", nullptr);
+  if (!sink) return;
+  if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Impl::OnSinkBuffer, this, nullptr);
+    gst_object_unref(pad);
+  }
+  g_object_set(m_playbin, "audio-sink", sink, nullptr);
+}
+
+void COcx1_player::Impl::Open(const std::string& path) {
+  if (!m_playbin) return;
+  // Going to NULL also flushes the bus: nothing of the old medium arrives later.
+  gst_element_set_state(m_playbin, GST_STATE_NULL);
+  m_prerolled = false;
+  m_seekPending = false;
+  m_seekSeqnum = GST_SEQNUM_INVALID;
+  m_seekTarget = 0.0;
+  m_url = path;
+  SetPlayState(kStopped);
+  if (path.empty()) {
+    m_openState = kOpenUndefined;
+    return;
+  }
+  const std::string uri = gst_audio::FileUri(gst_audio::ResolvePathCase(path));
+  InstallSink();
+  g_object_set(m_playbin, "uri", uri.c_str(), nullptr);
+  m_openState = kMediaOpening;
+  m_probeArmed = true;
+  // The rest happens on the bus: ASYNC_DONE opens, ERROR fails.
+  gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+}
+
+void COcx1_player::Impl::Play() {
+  if (!m_playbin || m_openState == kOpenUndefined || m_playState == kPlaying) return;
+  SetPlayState(kPlaying);
+  // Before the preroll the start waits for it, so that a seek asked for
+  // meanwhile is made before any sound comes out.
+  if (m_prerolled) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+}
+
+void COcx1_player::Impl::Pause() {
+  if (!m_playbin || m_playState != kPlaying) return;
+  SetPlayState(kPaused);
+  if (m_prerolled) gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+}
+
+void COcx1_player::Impl::Stop() {
+  if (!m_playbin || m_openState == kOpenUndefined) return;
+  SetPlayState(kStopped);
+  if (m_prerolled) {
+    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+    Seek(0.0);
+  } else {
+    m_seekTarget = 0.0;
+    m_seekPending = false;
+  }
+}
+
+double COcx1_player::Impl::Position() const {
+  if (!m_playbin || m_openState == kOpenUndefined) return 0.0;
+  if (!m_prerolled || m_seekPending || m_seekSeqnum != GST_SEQNUM_INVALID) return m_seekTarget;
+  gint64 position = 0;
+  if (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position)) return m_seekTarget;
+  return ToSeconds(position);
+}
+
+void COcx1_player::Impl::SetPosition(double seconds) {
+  if (!m_playbin || m_openState == kOpenUndefined) return;
+  seconds = std::max(0.0, seconds);
+  if (m_prerolled) {
+    Seek(seconds);
+  } else {
+    m_seekTarget = seconds;
+    m_seekPending = true;
+  }
+}
+
+void COcx1_player::Impl::SetRate(double rate) {
+  if (rate <= 0.0 || rate == m_rate) return;
+  m_rate = rate;
+  // The rate of a GStreamer pipeline is a property of its segment: a seek to
+  // where it stands sets it.
+  if (m_playbin && m_prerolled) Seek(Position());
+}
+
+void COcx1_player::Impl::SetVolume(int volume) {
+  m_volume = std::clamp(volume, 0, 100);
+  if (m_playbin) g_object_set(m_playbin, "volume", m_volume / 100.0, nullptr);
+}
+
+void COcx1_player::Impl::SetMute(bool mute) {
+  m_mute = mute;
+  if (m_playbin) g_object_set(m_playbin, "mute", mute ? TRUE : FALSE, nullptr);
+}
+
+double COcx1_player::Impl::Duration() const {
+  gint64 duration = 0;
+  if (!m_playbin || m_openState != kMediaOpen) return 0.0;
+  if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) || duration <= 0) return 0.0;
+  return ToSeconds(duration);
+}
+
+void COcx1_player::Impl::Seek(double seconds) {
+  m_seekTarget = seconds;
+  m_seekPending = false;
+  GstEvent* seek = gst_event_new_seek(
+      m_rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+      GST_SEEK_TYPE_SET, ToNanoseconds(seconds), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+  m_seekSeqnum = gst_event_get_seqnum(seek);
+  m_probeArmed = true;
+  if (!gst_element_send_event(m_playbin, seek)) m_seekSeqnum = GST_SEQNUM_INVALID;
+}
+
+void COcx1_player::Impl::SetPlayState(int state) {
+  if (state == m_playState) return;
+  m_playState = state;
+  Queue({false, state});
+}
+
+void COcx1_player::Impl::Queue(Event event) {
+  m_events.push_back(event);
+  if (!m_deliverSource) m_deliverSource = g_idle_add(&Impl::OnDeliverEvents, this);
+}
+
+gboolean COcx1_player::Impl::OnDeliverEvents(gpointer data) {
+  auto* self = static_cast<Impl*>(data);
+  self->m_deliverSource = 0;
+  // A handler may change the state again: its events join the queue and are
+  // delivered in this same run, after the ones before them.
+  while (!self->m_events.empty()) {
+    const Event event = self->m_events.front();
+    self->m_events.pop_front();
+    if (event.error) {
+      if (self->m_onError) self->m_onError();
+    } else if (self->m_onPlayStateChange) {
+      self->m_onPlayStateChange(event.state);
+    }
+  }
+  if (self->m_deliverSource) {
+    g_source_remove(self->m_deliverSource);
+    self->m_deliverSource = 0;
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean COcx1_player::Impl::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+  auto* self = static_cast<Impl*>(data);
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ASYNC_DONE:
+      if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_playbin)) self->HandleAsyncDone(message);
+      break;
+    case GST_MESSAGE_EOS:
+      self->HandleEndOfStream();
+      break;
+    case GST_MESSAGE_ERROR:
+      self->HandleError(message);
+      break;
+    default:
+      break;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void COcx1_player::Impl::HandleAsyncDone(GstMessage* message) {
+  if (!m_prerolled) {
+    // The medium is open: make the seek and rate asked for meanwhile, then
+    // start when play was asked for.
+    m_prerolled = true;
+    m_openState = kMediaOpen;
+    if (m_seekPending || m_rate != 1.0) Seek(m_seekTarget);
+    if (m_playState == kPlaying) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+    return;
+  }
+  const guint32 seqnum = gst_message_get_seqnum(message);
+  if (m_seekSeqnum != GST_SEQNUM_INVALID && seqnum == m_seekSeqnum) m_seekSeqnum = GST_SEQNUM_INVALID;
+}
+
+void COcx1_player::Impl::HandleEndOfStream() {
+  if (m_openState != kMediaOpen) return;
+  // Like a stop at the end: ended, then stopped at 0 with the medium open.
+  SetPlayState(kMediaEnded);
+  SetPlayState(kStopped);
+  gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+  Seek(0.0);
+}
+
+void COcx1_player::Impl::HandleError(GstMessage* message) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  gst_message_parse_error(message, &error, &debug);
+  fprintf(stderr, "Audio \"%s\": %s\n", m_url.c_str(), error ? error->message : "unknown error");
+  g_clear_error(&error);
+  g_free(debug);
+  // The medium is closed; the file name stays, as the reader's position does.
+  gst_element_set_state(m_playbin, GST_STATE_NULL);
+  m_prerolled = false;
+  m_seekPending = false;
+  m_seekSeqnum = GST_SEQNUM_INVALID;
+  m_seekTarget = 0.0;
+  m_openState = kOpenUndefined;
+  SetPlayState(kStopped);
+  ++m_errorCount;
+  Queue({true, 0});
+}
+
+GstPadProbeReturn COcx1_player::Impl::OnSinkBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* self = static_cast<Impl*>(data);
+  if (!self->m_probeArmed.exchange(false)) return GST_PAD_PROBE_OK;
+  std::lock_guard<std::mutex> lock(self->m_probeMutex);
+  if (!self->m_probe) return GST_PAD_PROBE_OK;
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  double position = -1.0;
+  if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const guint64 stream_time = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+    if (stream_time != GST_CLOCK_TIME_NONE) position = ToSeconds(static_cast<gint64>(stream_time));
+    gst_event_unref(event);
+  }
+  self->m_probe(position);
+  return GST_PAD_PROBE_OK;
+}
+
+// --- the published operations ---
+
+COcx1_player::COcx1_player()
+    : m_impl(std::make_unique<Impl>()),
+      m_controls(m_impl.get()),
+      m_settings(m_impl.get()),
+      m_media(m_impl.get()),
+      m_error(m_impl.get()) {}
+
+COcx1_player::~COcx1_player() = default;
+
+void COcx1_player::put_URL(const std::string& path) { m_impl->Open(path); }
+std::string COcx1_player::get_URL() const { return m_impl->m_url; }
+int COcx1_player::get_openState() const { return m_impl->m_openState; }
+int COcx1_player::get_playState() const { return m_impl->m_playState; }
+
+COcx1_player::IWMPMedia* COcx1_player::get_currentMedia() {
+  return m_impl->m_url.empty() ? nullptr : &m_media;
+}
+
+void COcx1_player::SetPlayStateChangeHandler(std::function<void(int)> handler) {
+  m_impl->m_onPlayStateChange = std::move(handler);
+}
+void COcx1_player::SetErrorHandler(std::function<void()> handler) { m_impl->m_onError = std::move(handler); }
+void COcx1_player::SetAudioSink(const std::string& description) { m_impl->m_sinkDescription = description; }
+void COcx1_player::SetFirstBufferProbe(std::function<void(double)> probe) {
+  std::lock_guard<std::mutex> lock(m_impl->m_probeMutex);
+  m_impl->m_probe = std::move(probe);
+}
+
+void COcx1_player::IWMPControls::play() { m_impl->Play(); }
+void COcx1_player::IWMPControls::stop() { m_impl->Stop(); }
+void COcx1_player::IWMPControls::pause() { m_impl->Pause(); }
+double COcx1_player::IWMPControls::get_currentPosition() const { return m_impl->Position(); }
+void COcx1_player::IWMPControls::put_currentPosition(double seconds) { m_impl->SetPosition(seconds); }
+
+bool COcx1_player::IWMPSettings::get_mute() const { return m_impl->m_mute; }
+void COcx1_player::IWMPSettings::put_mute(bool mute) { m_impl->SetMute(mute); }
+double COcx1_player::IWMPSettings::get_rate() const { return m_impl->m_rate; }
+void COcx1_player::IWMPSettings::put_rate(double rate) { m_impl->SetRate(rate); }
+int COcx1_player::IWMPSettings::get_volume() const { return m_impl->m_volume; }
+void COcx1_player::IWMPSettings::put_volume(int volume) { m_impl->SetVolume(volume); }
+
+double COcx1_player::IWMPMedia::get_duration() const { return m_impl->Duration(); }
+
+int COcx1_player::IWMPError::get_errorCount() const { return m_impl->m_errorCount; }
+void COcx1_player::IWMPError::clearErrorQueue() { m_impl->m_errorCount = 0; }

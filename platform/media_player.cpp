@@ -56,6 +56,11 @@ class COcx1_player::Impl {
   std::mutex m_probeMutex;
   std::function<void(double)> m_probe;  // guarded by m_probeMutex
   std::atomic<bool> m_probeArmed{false};
+  // Sequence numbers of the last segment that reached the sink, and of the
+  // segment whose first buffer reached it; a seek's segment carries the
+  // seek's number, so the second tells when a seek has landed.
+  std::atomic<guint32> m_sinkSegmentSeqnum{GST_SEQNUM_INVALID};
+  std::atomic<guint32> m_landedSeqnum{GST_SEQNUM_INVALID};
 
  private:
   struct Event {
@@ -67,10 +72,11 @@ class COcx1_player::Impl {
   static gboolean OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
   // GUI thread (idle source on the default context): delivers queued events.
   static gboolean OnDeliverEvents(gpointer self);
-  // A streaming thread: reports the first buffer after an open or a seek.
-  static GstPadProbeReturn OnSinkBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  // A streaming thread: notes segments and the first buffer after an open or a seek.
+  static GstPadProbeReturn OnSinkData(GstPad* pad, GstPadProbeInfo* info, gpointer self);
 
-  void HandleAsyncDone(GstMessage* message);
+  void HandleAsyncDone();
+  bool SeekOnItsWay() const;
   void HandleEndOfStream();
   void HandleError(GstMessage* message);
   void SetPlayState(int state);
@@ -85,7 +91,7 @@ class COcx1_player::Impl {
   std::string m_installedSink = "-";          // description of the sink in m_playbin
   bool m_prerolled = false;                   // the open medium has reached PAUSED once
   bool m_seekPending = false;                 // m_seekTarget waits for the preroll
-  guint32 m_seekSeqnum = GST_SEQNUM_INVALID;  // a seek not yet completed
+  guint32 m_seekSeqnum = GST_SEQNUM_INVALID;  // the last seek made
   double m_seekTarget = 0.0;
 };
 
@@ -129,7 +135,11 @@ void COcx1_player::Impl::InstallSink() {
   if (!sink) sink = gst_element_factory_make("autoaudiosink", nullptr);
   if (!sink) return;
   if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Impl::OnSinkBuffer, this, nullptr);
+    gst_pad_add_probe(
+        pad,
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                     GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        &Impl::OnSinkData, this, nullptr);
     gst_object_unref(pad);
   }
   g_object_set(m_playbin, "audio-sink", sink, nullptr);
@@ -186,7 +196,7 @@ void COcx1_player::Impl::Stop() {
 
 double COcx1_player::Impl::Position() const {
   if (!m_playbin || m_openState == kOpenUndefined) return 0.0;
-  if (!m_prerolled || m_seekPending || m_seekSeqnum != GST_SEQNUM_INVALID) return m_seekTarget;
+  if (!m_prerolled || m_seekPending || SeekOnItsWay()) return m_seekTarget;
   gint64 position = 0;
   if (!gst_element_query_position(m_playbin, GST_FORMAT_TIME, &position)) return m_seekTarget;
   return ToSeconds(position);
@@ -275,7 +285,7 @@ gboolean COcx1_player::Impl::OnBusMessage(GstBus*, GstMessage* message, gpointer
   auto* self = static_cast<Impl*>(data);
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
-      if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_playbin)) self->HandleAsyncDone(message);
+      if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_playbin)) self->HandleAsyncDone();
       break;
     case GST_MESSAGE_EOS:
       self->HandleEndOfStream();
@@ -289,18 +299,18 @@ gboolean COcx1_player::Impl::OnBusMessage(GstBus*, GstMessage* message, gpointer
   return G_SOURCE_CONTINUE;
 }
 
-void COcx1_player::Impl::HandleAsyncDone(GstMessage* message) {
-  if (!m_prerolled) {
-    // The medium is open: make the seek and rate asked for meanwhile, then
-    // start when play was asked for.
-    m_prerolled = true;
-    m_openState = kMediaOpen;
-    if (m_seekPending || m_rate != 1.0) Seek(m_seekTarget);
-    if (m_playState == kPlaying) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
-    return;
-  }
-  const guint32 seqnum = gst_message_get_seqnum(message);
-  if (m_seekSeqnum != GST_SEQNUM_INVALID && seqnum == m_seekSeqnum) m_seekSeqnum = GST_SEQNUM_INVALID;
+bool COcx1_player::Impl::SeekOnItsWay() const {
+  return m_seekSeqnum != GST_SEQNUM_INVALID && m_landedSeqnum.load() != m_seekSeqnum;
+}
+
+void COcx1_player::Impl::HandleAsyncDone() {
+  if (m_prerolled) return;
+  // The medium is open: make the seek and rate asked for meanwhile, then
+  // start when play was asked for.
+  m_prerolled = true;
+  m_openState = kMediaOpen;
+  if (m_seekPending || m_rate != 1.0) Seek(m_seekTarget);
+  if (m_playState == kPlaying) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
 }
 
 void COcx1_player::Impl::HandleEndOfStream() {
@@ -331,12 +341,21 @@ void COcx1_player::Impl::HandleError(GstMessage* message) {
   Queue({true, 0});
 }
 
-GstPadProbeReturn COcx1_player::Impl::OnSinkBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+GstPadProbeReturn COcx1_player::Impl::OnSinkData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* self = static_cast<Impl*>(data);
+  if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) self->m_sinkSegmentSeqnum = gst_event_get_seqnum(event);
+    return GST_PAD_PROBE_OK;
+  }
+  self->m_landedSeqnum = self->m_sinkSegmentSeqnum.load();
   if (!self->m_probeArmed.exchange(false)) return GST_PAD_PROBE_OK;
   std::lock_guard<std::mutex> lock(self->m_probeMutex);
   if (!self->m_probe) return GST_PAD_PROBE_OK;
-  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  GstBuffer* buffer = (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+                          ? gst_buffer_list_get(GST_PAD_PROBE_INFO_BUFFER_LIST(info), 0)
+                          : GST_PAD_PROBE_INFO_BUFFER(info);
+  if (!buffer) return GST_PAD_PROBE_OK;
   double position = -1.0;
   if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
     const GstSegment* segment = nullptr;

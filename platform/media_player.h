@@ -137,7 +137,7 @@ class COcx1_player {
   void SetAudioSink(const std::string& description);
   // Called on a GStreamer streaming thread (not the GUI thread) with the
   // position in seconds of the first buffer that reaches the audio sink after
-  // each start, seek or rate change; nullptr removes it.
+  // each put_URL, seek or rate change; nullptr removes it.
   void SetFirstBufferProbe(std::function<void(double position)> probe);
 
  private:

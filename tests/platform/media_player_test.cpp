@@ -1,8 +1,11 @@
 #include "platform/media_player.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "support/gui_audio_fixtures.h"
@@ -11,9 +14,18 @@
 
 namespace {
 
+using audio_fixtures::BestLag;
 using audio_fixtures::Capture;
 using audio_fixtures::kCaptureRate;
 using audio_fixtures::MakeAudio;
+using audio_fixtures::Rms;
+using audio_fixtures::ZeroCrossingFrequency;
+
+constexpr long kTenMs = kCaptureRate / 100;
+
+// A second in the middle of MPEG audio frame k (1152 samples at 44.1 kHz):
+// a seek that only reaches the nearest frame is 13 ms off there.
+double MidFrame(int k) { return 1152.0 * (k + 0.5) / 44100.0; }
 
 // A player whose events are recorded, playing into a capture file.
 struct RecordingPlayer {
@@ -28,27 +40,339 @@ struct RecordingPlayer {
     player.SetPlayStateChangeHandler([this](int state) { states.push_back(state); });
     player.SetErrorHandler([this] { ++errors; });
   }
-  // Plays from the current position to the end of the file; false on time-out.
-  bool PlayToEnd(int timeout_ms = 10000) {
-    states.clear();
-    player.get_controls()->play();
-    return PumpUntil([this] { return !states.empty() && states.back() == COcx1_player::kStopped; },
-                     timeout_ms);
+  COcx1_player::IWMPControls& controls() { return *player.get_controls(); }
+  COcx1_player::IWMPSettings& settings() { return *player.get_settings(); }
+  // Loads path, seeks to start (when not 0), plays to the end and returns
+  // what was heard; empty on a time-out.
+  std::vector<int16_t> PlayFile(const std::string& path, double start = 0.0) {
+    capture.Clear();
+    player.put_URL(path);
+    if (start != 0.0) controls().put_currentPosition(start);
+    if (!PlayToEnd()) return {};
+    return capture.Samples();
   }
-  std::vector<int16_t> Captured() const { return capture.Samples(); }
+  // Plays from the current position to the end of the file; false on time-out.
+  bool PlayToEnd(int timeout_ms = 15000) {
+    states.clear();
+    controls().play();
+    return WaitForState(COcx1_player::kStopped, timeout_ms);
+  }
+  bool WaitForState(int state, int timeout_ms = 5000) {
+    return PumpUntil([&] { return !states.empty() && states.back() == state; }, timeout_ms);
+  }
 };
 
-TEST(MediaPlayer, PlaysWavFromStartToEnd) {
+double Seconds(size_t samples) { return samples / static_cast<double>(kCaptureRate); }
+
+// Every format a DAISY 2.02 book may hold, made from the same source.
+struct Format {
+  const char* name;
+  const char* lame_options;
+};
+const Format kFormats[] = {
+    {"audio.wav", ""}, {"audio.mp3", "-b 64"}, {"audio.mp3", "-V 4"}, {"audio.mp2", ""}};
+
+std::string Describe(const Format& format) { return std::string(format.name) + " " + format.lame_options; }
+
+TEST(MediaPlayer, PlaysEveryBookFormatToTheEndAtItsPitch) {
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(Describe(format));
+    TempFolder folder;
+    const std::string path = MakeAudio(folder, format.name, "1.5 sine 440", format.lame_options);
+    RecordingPlayer rec(folder, false);
+    rec.player.put_URL(path);
+    EXPECT_EQ(rec.player.get_openState(), COcx1_player::kMediaOpening);
+    EXPECT_EQ(rec.player.get_playState(), COcx1_player::kStopped);
+    ASSERT_TRUE(rec.PlayToEnd());
+    EXPECT_EQ(rec.states, (std::vector<int>{3, 8, 1}));
+    EXPECT_EQ(rec.player.get_openState(), COcx1_player::kMediaOpen);
+    EXPECT_EQ(rec.errors, 0);
+    // After the end the medium stays open, stopped at its start.
+    EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), 0.0);
+    ASSERT_NE(rec.player.get_currentMedia(), nullptr);
+    EXPECT_NEAR(rec.player.get_currentMedia()->get_duration(), 1.5, 0.06);
+    const auto samples = rec.capture.Samples();
+    EXPECT_NEAR(Seconds(samples.size()), 1.5, 0.06);
+    EXPECT_NEAR(ZeroCrossingFrequency(samples, 0, samples.size()), 440.0, 440.0 * 0.02);
+  }
+}
+
+// Where a seek lands is measured on the sound itself: the first 50 ms heard
+// after it are looked up in the whole file played from 0.
+TEST(MediaPlayer, SeekToAClipBeginLandsWithinTenMilliseconds) {
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(Describe(format));
+    TempFolder folder;
+    const std::string path = MakeAudio(folder, format.name, "4 whitenoise", format.lame_options);
+    RecordingPlayer rec(folder, false);
+    const auto reference = rec.PlayFile(path);
+    ASSERT_GT(Seconds(reference.size()), 3.9);
+    for (const double target : {MidFrame(19), MidFrame(47), MidFrame(105), MidFrame(134)}) {
+      SCOPED_TRACE(target);
+      rec.capture.Clear();
+      rec.player.put_URL(path);
+      rec.controls().put_currentPosition(target);
+      // The target reads back at once, before the seek is made.
+      EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), target);
+      ASSERT_TRUE(rec.PlayToEnd());
+      const auto heard = rec.capture.Samples();
+      double correlation = 0;
+      const long lag = BestLag(heard, 0, kCaptureRate / 20, reference, std::lround(target * kCaptureRate),
+                               5 * kTenMs, &correlation);
+      EXPECT_GT(correlation, 0.8);
+      EXPECT_LE(std::abs(lag), kTenMs);
+      EXPECT_NEAR(Seconds(heard.size()), Seconds(reference.size()) - target, 0.01);
+    }
+  }
+}
+
+TEST(MediaPlayer, SeekWhilePlayingContinuesFromTheNewPosition) {
+  for (const Format& format : {kFormats[0], kFormats[2]}) {
+    SCOPED_TRACE(Describe(format));
+    TempFolder folder;
+    const std::string path = MakeAudio(folder, format.name, "3.5 whitenoise", format.lame_options);
+    RecordingPlayer fast(folder, false);
+    const auto reference = fast.PlayFile(path);
+    TempFolder other;
+    RecordingPlayer rec(other, true);
+    rec.player.put_URL(path);
+    rec.controls().play();
+    ASSERT_TRUE(PumpUntil([&] { return rec.controls().get_currentPosition() > 0.3; }, 5000));
+    const double target = MidFrame(95);
+    rec.controls().put_currentPosition(target);
+    EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), target);
+    ASSERT_TRUE(rec.WaitForState(COcx1_player::kStopped, 5000));
+    EXPECT_EQ(rec.states, (std::vector<int>{3, 8, 1}));
+    // What was heard is the file's start up to the seek, then the file from
+    // the target: find the first sample that leaves the start behind.
+    const auto heard = rec.capture.Samples();
+    size_t split = 0;
+    while (split < heard.size() && split < reference.size() && std::abs(heard[split] - reference[split]) < 64)
+      ++split;
+    ASSERT_GT(Seconds(split), 0.25);
+    ASSERT_LT(Seconds(split), 1.5);
+    double correlation = 0;
+    const long lag = BestLag(heard, split, kCaptureRate / 20, reference, std::lround(target * kCaptureRate),
+                             5 * kTenMs, &correlation);
+    EXPECT_GT(correlation, 0.8);
+    EXPECT_LE(std::abs(lag), kTenMs);
+  }
+}
+
+TEST(MediaPlayer, DoubleRateKeepsThePitchAndHalvesTheTime) {
+  for (const Format& format : {kFormats[0], kFormats[2], kFormats[3]}) {
+    SCOPED_TRACE(Describe(format));
+    TempFolder folder;
+    const std::string path = MakeAudio(folder, format.name, "2 sine 440", format.lame_options);
+    RecordingPlayer rec(folder, false);
+    rec.settings().put_rate(2.0);
+    const auto heard = rec.PlayFile(path);
+    EXPECT_NEAR(Seconds(heard.size()), 1.0, 0.05);
+    EXPECT_NEAR(ZeroCrossingFrequency(heard, kCaptureRate / 10, heard.size() - kCaptureRate / 10), 440.0,
+                440.0 * 0.02);
+    // Back to normal speed while open: the rest plays at its length.
+    rec.capture.Clear();
+    rec.player.put_URL(path);
+    rec.controls().put_currentPosition(1.0);
+    rec.settings().put_rate(1.0);
+    ASSERT_TRUE(rec.PlayToEnd());
+    EXPECT_NEAR(Seconds(rec.capture.Samples().size()), 1.0, 0.05);
+  }
+}
+
+TEST(MediaPlayer, VolumeZeroAndMuteAreSilent) {
   TempFolder folder;
-  const std::string wav = MakeAudio(folder, "tone.wav", "1 sine 440");
+  const std::string path = MakeAudio(folder, "noise.mp3", "1 whitenoise", "-V 4");
   RecordingPlayer rec(folder, false);
-  rec.player.put_URL(wav);
-  EXPECT_EQ(rec.player.get_openState(), COcx1_player::kMediaOpening);
+  EXPECT_GT(Rms(rec.PlayFile(path), 0, 1u << 30), 1000.0);
+
+  rec.settings().put_volume(0);
+  const auto at_zero = rec.PlayFile(path);
+  ASSERT_GT(at_zero.size(), 40000u);
+  EXPECT_EQ(Rms(at_zero, 0, at_zero.size()), 0.0);
+
+  rec.settings().put_volume(100);
+  rec.settings().put_mute(true);
+  EXPECT_TRUE(rec.settings().get_mute());
+  const auto muted = rec.PlayFile(path);
+  ASSERT_GT(muted.size(), 40000u);
+  EXPECT_EQ(Rms(muted, 0, muted.size()), 0.0);
+}
+
+TEST(MediaPlayer, VolumeIsClampedAndAnImpossibleRateIgnored) {
+  EnsureWx();
+  COcx1_player player;
+  auto& settings = *player.get_settings();
+  EXPECT_EQ(settings.get_volume(), 50);
+  EXPECT_DOUBLE_EQ(settings.get_rate(), 1.0);
+  const struct {
+    int put;
+    int read;
+  } volumes[] = {{60, 60}, {110, 100}, {-10, 0}, {0, 0}, {100, 100}};
+  for (const auto& v : volumes) {
+    settings.put_volume(v.put);
+    EXPECT_EQ(settings.get_volume(), v.read) << v.put;
+  }
+  settings.put_rate(1.6);
+  settings.put_rate(0.0);
+  settings.put_rate(-1.0);
+  EXPECT_DOUBLE_EQ(settings.get_rate(), 1.6);
+}
+
+TEST(MediaPlayer, RateAndVolumeSurviveANewFile) {
+  TempFolder folder;
+  const std::string first = MakeAudio(folder, "first.wav", "1 sine 440");
+  const std::string second = MakeAudio(folder, "second.mp3", "2 sine 440 vol 0.5", "-V 4");
+  RecordingPlayer rec(folder, false);
+  const auto full = rec.PlayFile(second);
+  const double full_rms = Rms(full, kCaptureRate / 10, full.size() - kCaptureRate / 10);
+
+  rec.player.put_URL(first);
+  rec.settings().put_rate(2.0);
+  rec.settings().put_volume(25);
+  ASSERT_FALSE(rec.PlayFile(first).empty());
+  const auto heard = rec.PlayFile(second);
+  EXPECT_DOUBLE_EQ(rec.settings().get_rate(), 2.0);
+  EXPECT_EQ(rec.settings().get_volume(), 25);
+  EXPECT_NEAR(Seconds(heard.size()), 1.0, 0.05);
+  EXPECT_NEAR(Rms(heard, kCaptureRate / 10, heard.size() - kCaptureRate / 10) / full_rms, 0.5, 0.05);
+}
+
+TEST(MediaPlayer, EmptyUrlStopsAndCloses) {
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "long.wav", "5 sine 440");
+  RecordingPlayer rec(folder, true);
+  rec.player.put_URL(path);
+  rec.controls().play();
+  ASSERT_TRUE(PumpUntil([&] { return rec.controls().get_currentPosition() > 0.3; }, 5000));
+  rec.player.put_URL("");
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kStopped);
+  EXPECT_EQ(rec.player.get_openState(), COcx1_player::kOpenUndefined);
+  EXPECT_EQ(rec.player.get_currentMedia(), nullptr);
+  EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), 0.0);
+  const size_t at_close = rec.capture.Samples().size();
+  PumpFor(400);
+  EXPECT_EQ(rec.capture.Samples().size(), at_close);
+  EXPECT_EQ(rec.states, (std::vector<int>{3, 1}));
+  // Nothing to play now: the transport does nothing.
+  rec.controls().play();
+  rec.controls().put_currentPosition(2.0);
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kStopped);
+  EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), 0.0);
+  EXPECT_EQ(rec.errors, 0);
+}
+
+TEST(MediaPlayer, PlayStatesFollowTheTransportInOrder) {
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "tone.mp3", "1.5 sine 440", "-V 4");
+  RecordingPlayer rec(folder, true);
+  rec.player.put_URL(path);
+  auto& controls = rec.controls();
+  controls.pause();  // nothing plays: nothing to pause
+  controls.play();
+  // The state shows at once; the event comes from the event loop.
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kPlaying);
+  EXPECT_TRUE(rec.states.empty());
+  ASSERT_TRUE(PumpUntil([&] { return controls.get_currentPosition() > 0.4; }, 5000));
+  controls.pause();
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kPaused);
+  PumpFor(100);
+  const double paused_at = controls.get_currentPosition();
+  PumpFor(300);
+  EXPECT_NEAR(controls.get_currentPosition(), paused_at, 0.005);
   ASSERT_TRUE(rec.PlayToEnd());
   EXPECT_EQ(rec.states, (std::vector<int>{3, 8, 1}));
+  // Paused and continued, the whole file was heard once.
+  EXPECT_NEAR(Seconds(rec.capture.Samples().size()), 1.5, 0.05);
+
+  rec.states.clear();
+  controls.play();
+  ASSERT_TRUE(PumpUntil([&] { return controls.get_currentPosition() > 0.2; }, 5000));
+  controls.stop();
+  EXPECT_DOUBLE_EQ(controls.get_currentPosition(), 0.0);
+  controls.pause();  // stopped: pausing changes nothing
+  PumpFor(50);
+  EXPECT_EQ(rec.states, (std::vector<int>{3, 1}));
   EXPECT_EQ(rec.player.get_openState(), COcx1_player::kMediaOpen);
-  const auto samples = rec.Captured();
-  EXPECT_NEAR(samples.size() / double(kCaptureRate), 1.0, 0.02);
+}
+
+TEST(MediaPlayer, MissingOrBrokenFilesRaiseTheErrorEvent) {
+  TempFolder folder;
+  const std::string good = MakeAudio(folder, "good.wav", "0.5 sine 440");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"missing.mp3", ""},
+      {"random.mp3", std::string("\x13\x37\xfe\x01garbage-not-audio", 21) + std::string(5000, '\x5a')},
+      {"empty.wav", "-"},
+      {"text.mp2", "<html><body>not audio at all</body></html>\n"},
+      {"header-only.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16)},
+  };
+  RecordingPlayer rec(folder, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = folder.Path() + c.name;
+    if (!c.bytes.empty()) path = folder.Write(c.name, c.bytes == "-" ? "" : c.bytes);
+    rec.errors = 0;
+    rec.player.put_URL(path);
+    rec.controls().put_currentPosition(0.2);
+    rec.controls().play();
+    ASSERT_TRUE(PumpUntil([&] { return rec.errors > 0; }, 5000));
+    PumpFor(50);
+    EXPECT_EQ(rec.errors, 1);
+    EXPECT_EQ(rec.player.get_error()->get_errorCount(), 1);
+    rec.player.get_error()->clearErrorQueue();
+    EXPECT_EQ(rec.player.get_error()->get_errorCount(), 0);
+    EXPECT_EQ(rec.player.get_playState(), COcx1_player::kStopped);
+    EXPECT_NE(rec.player.get_openState(), COcx1_player::kMediaOpen);
+    EXPECT_EQ(rec.states.back(), COcx1_player::kStopped);
+    // The player goes on with the next file.
+    const auto heard = rec.PlayFile(good);
+    EXPECT_NEAR(Seconds(heard.size()), 0.5, 0.02);
+  }
+}
+
+TEST(MediaPlayer, FindsAFileWhoseNameDiffersInCase) {
+  TempFolder folder;
+  MakeAudio(folder, "Sub/Track01.wav", "0.5 sine 440");
+  RecordingPlayer rec(folder, false);
+  const auto heard = rec.PlayFile(folder.Path() + "SUB/track01.WAV");
+  EXPECT_NEAR(Seconds(heard.size()), 0.5, 0.02);
+  EXPECT_EQ(rec.errors, 0);
+}
+
+TEST(MediaPlayer, PlaysTheAudioOfRealBooks) {
+  const std::string books = KEL_SHARED_BOOKS_DIR;
+  DIR* dir = opendir(books.c_str());
+  if (!dir) GTEST_SKIP() << "no books in " << books;
+  std::vector<std::string> files;
+  while (dirent* book = readdir(dir)) {
+    if (book->d_name[0] == '.') continue;
+    DIR* inner = opendir((books + "/" + book->d_name).c_str());
+    if (!inner) continue;
+    while (dirent* entry = readdir(inner)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".mp3") == 0) {
+        files.push_back(books + "/" + book->d_name + "/" + name);
+        break;
+      }
+    }
+    closedir(inner);
+  }
+  closedir(dir);
+  TempFolder folder;
+  RecordingPlayer rec(folder, false);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    rec.capture.Clear();
+    rec.player.put_URL(file);
+    rec.controls().put_currentPosition(1.0);
+    ASSERT_TRUE(rec.PlayToEnd(30000));
+    EXPECT_EQ(rec.errors, 0);
+    EXPECT_GT(rec.player.get_currentMedia()->get_duration(), 1.0);
+    EXPECT_GT(rec.capture.Samples().size(), 0u);
+  }
 }
 
 }  // namespace

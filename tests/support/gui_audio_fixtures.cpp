@@ -32,6 +32,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 std::string MakeAudio(const TempFolder& folder, const std::string& name, const std::string& synth,
                       const std::string& lame_options) {
   const std::string path = folder.Path() + name;
+  folder.Write(name, "");  // makes the parent folders
   const std::string wav = EndsWith(name, ".wav") ? path : path + ".source.wav";
   if (!Run("sox -n -r 44100 -c 1 -b 16 " + Quoted(wav) + " synth " + synth)) return "";
   if (EndsWith(name, ".mp3")) {

@@ -1,0 +1,48 @@
+#pragma once
+// DBusEndpoint: the main window's interface for other programs (screen-reader
+// scripts and the like), on the session bus:
+//
+//   bus name  org.kelorvane.Player     object  /org/kelorvane/Player
+//   interface org.kelorvane.Player
+//     QueryFocus()    -> u   0x534B0000 or-ed with the id of the focused control
+//     FocusTextView() -> u   0, after moving the focus to the text view
+//
+// The object is exported on the connection as soon as Start() runs; the
+// well-known name is requested and may belong to another player (several
+// windows in one test session): then the object is still there under this
+// connection's unique name. No session bus at all leaves the player without
+// the interface; nothing is reported.
+//
+// Calls arrive on the GLib default main context, which wxGTK's event loop
+// runs: the handlers run on the GUI thread, between events.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class DBusEndpoint {
+ public:
+  static constexpr const char* kBusName = "org.kelorvane.Player";
+  static constexpr const char* kObjectPath = "/org/kelorvane/Player";
+  static constexpr const char* kInterface = "org.kelorvane.Player";
+
+  DBusEndpoint();
+  ~DBusEndpoint();
+  DBusEndpoint(const DBusEndpoint&) = delete;
+  DBusEndpoint& operator=(const DBusEndpoint&) = delete;
+
+  // Exports the object and asks for the name; false when there is no bus or
+  // the object could not be exported.
+  bool Start();
+  // Whether this endpoint owns the well-known name now.
+  bool OwnsName() const;
+  // This connection's unique name (":1.42"), "" without a bus.
+  std::string UniqueName() const;
+
+  std::function<uint32_t()> OnQueryFocus;
+  std::function<void()> OnFocusTextView;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,507 @@
+#include "player/app/main_window.h"
+
+#include <unistd.h>
+#include <wx/bmpbuttn.h>
+#include <wx/dataview.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/dbus_endpoint.h"
+#include "platform/prompts.h"
+#include "player/app/control_ids.h"
+#include "player/app/popup_panel.h"
+#include "player/book/folders.h"
+
+wxMenuBar* MainMenuHandle = nullptr;
+
+namespace {
+
+// The toolkit warns about ids above 32766 (a limit of another platform's
+// menus). Ours are fixed by the key profiles and work here: let those two
+// warnings pass silently and hand every other failed check on.
+wxAssertHandler_t g_nextAssertHandler = nullptr;
+
+void FilterIdAsserts(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+  if (msg == "invalid id value" || msg == "invalid itemid value") return;
+  if (g_nextAssertHandler) g_nextAssertHandler(file, line, func, cond, msg);
+}
+
+}  // namespace
+
+void RegisterControlIds() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  g_nextAssertHandler = wxSetAssertHandler(FilterIdAsserts);
+  for (const auto& entry : kControlIdNames) wxXmlResource::GetXRCID(entry.name, entry.id);
+}
+
+namespace {
+
+// The normal and the focus bitmap of each button, by resource number.
+struct ButtonBitmaps {
+  int id;
+  int normal;
+  int focus;
+};
+constexpr ButtonBitmaps kButtonBitmaps[] = {
+    {kIdButtonOpenBook, 156, 157},    {kIdButtonHeadings, 154, 153},
+    {kIdButtonGroups, 150, 149},      {kIdButtonSearches, 152, 151},
+    {kIdButtonBookmarks, 148, 147},   {kIdButtonSetBookmark, 185, 186},
+    {kIdButtonSpeed, 181, 182},       {kIdButtonVolume, 171, 170},
+    {kIdButtonMute, 161, 160},        {kIdButtonPlay, 175, 174},
+    {kIdButtonStop, 173, 172},        {kIdButtonRewind, 167, 166},
+    {kIdButtonForward, 169, 168},     {kIdButtonPreviousHeading, 189, 190},
+    {kIdButtonNextHeading, 192, 191}, {kIdButtonPreviousPhrase, 179, 180},
+    {kIdButtonNextPhrase, 177, 178},  {kIdButtonPreviousPage, 187, 188},
+    {kIdButtonNextPage, 193, 194},
+};
+
+using Handler = void (CFennick2Dlg::*)();
+struct CommandEntry {
+  int id;
+  Handler handler;
+};
+
+// The message map: menu commands (also sent by the keyboard shortcuts).
+const CommandEntry kCommandMap[] = {
+    // DAISY
+    {kCmdOpenBook, &CFennick2Dlg::OpenBookFromFile},
+    {kCmdLastBook, &CFennick2Dlg::OpenLastBook},
+    {kCmdChangeVolume, &CFennick2Dlg::ChangeBookVolume},
+    {kCmdOpenFromList, &CFennick2Dlg::OpenFromList},
+    {kCmdOpenZip, &CFennick2Dlg::ImportZipBook},
+    {kCmdBookInformation, &CFennick2Dlg::ShowBookInfo},
+    {kCmdTitleInformation, &CFennick2Dlg::ShowTitleInfo},
+    {kCmdGerman, &CFennick2Dlg::SwitchToGerman},
+    {kCmdEnglish, &CFennick2Dlg::SwitchToEnglish},
+    {kCmdExit, &CFennick2Dlg::ExitPlayer},
+    // information commands that only other programs send
+    {kCmdBookTotalTime, &CFennick2Dlg::ShowBookTotalTime},
+    {kCmdBookElapsedTime, &CFennick2Dlg::ShowBookElapsedTime},
+    {kCmdBookRemainingTime, &CFennick2Dlg::ShowBookRemainingTime},
+    {kCmdEntryCount, &CFennick2Dlg::ShowEntryCount},
+    {kCmdLevelCount, &CFennick2Dlg::ShowLevelCount},
+    {kCmdHeadingNumber, &CFennick2Dlg::ShowHeadingNumber},
+    {kCmdHeadingLevel, &CFennick2Dlg::ShowHeadingLevel},
+    {kCmdTitleTotalTime, &CFennick2Dlg::ShowTitleTotalTime},
+    {kCmdTitleElapsedTime, &CFennick2Dlg::ShowTitleElapsedTime},
+    {kCmdTitleRemainingTime, &CFennick2Dlg::ShowTitleRemainingTime},
+    // Navigation
+    {kCmdNextPhrase, &CFennick2Dlg::OnNextPhrase},
+    {kCmdPreviousPhrase, &CFennick2Dlg::OnPreviousPhrase},
+    {kCmdNextGroup, &CFennick2Dlg::NextGroup},
+    {kCmdPreviousGroup, &CFennick2Dlg::PreviousGroup},
+    {kCmdNextPage, &CFennick2Dlg::NextPage},
+    {kCmdPreviousPage, &CFennick2Dlg::PreviousPage},
+    {kCmdGoToPage, &CFennick2Dlg::GoToPage},
+    {kCmdSkipFootnotes, &CFennick2Dlg::ToggleSkipFootnotes},
+    {kCmdSkipSidebars, &CFennick2Dlg::ToggleSkipSidebars},
+    {kCmdSkipProdnotes, &CFennick2Dlg::ToggleSkipProdnotes},
+    {kCmdSkipPageNumbers, &CFennick2Dlg::ToggleSkipPageNumbers},
+    {kCmdNavigationSwitch, &CFennick2Dlg::OnNavigationSwitch},
+    // Audio
+    {kCmdVolumeUp, &CFennick2Dlg::IncreaseVolume},
+    {kCmdVolumeNormal, &CFennick2Dlg::NormalVolume},
+    {kCmdVolumeDown, &CFennick2Dlg::DecreaseVolume},
+    {kCmdSpeedUp, &CFennick2Dlg::IncreaseRate},
+    {kCmdSpeedNormal, &CFennick2Dlg::NormalRate},
+    {kCmdSpeedDown, &CFennick2Dlg::DecreaseRate},
+    {kCmdWindForward, &CFennick2Dlg::FastForward},
+    {kCmdWindBackward, &CFennick2Dlg::Rewind},
+    {kCmdPauseContinue, &CFennick2Dlg::TogglePause},
+    {kCmdAutoPlay, &CFennick2Dlg::ToggleAutoPlay},
+    // Text
+    {kCmdHighlightBackground, &CFennick2Dlg::HighlightBackground},
+    {kCmdHighlightItalic, &CFennick2Dlg::HighlightItalic},
+    {kCmdHighlightBold, &CFennick2Dlg::HighlightBold},
+    {kCmdHighlightColour, &CFennick2Dlg::HighlightFontColor},
+    {kCmdTextSwitch, &CFennick2Dlg::OnTextSwitch},
+    {kCmdBrailleFocus, &CFennick2Dlg::OnBrailleFocus},
+    // Bookmarks
+    {kCmdSetBookmark, &CFennick2Dlg::SetBookmark},
+    {kCmdDeleteBookmark, &CFennick2Dlg::DeleteBookmark},
+    {kCmdNextBookmark, &CFennick2Dlg::NextBookmark},
+    {kCmdPreviousBookmark, &CFennick2Dlg::PreviousBookmark},
+    {kCmdBookmarkList, &CFennick2Dlg::ShowBookmarkPanel},
+    // Search
+    {kCmdSearchHeadings, &CFennick2Dlg::SearchInHeadings},
+    {kCmdSearchText, &CFennick2Dlg::SearchInText},
+    {kCmdSearchBook, &CFennick2Dlg::SearchInBook},
+    {kCmdNextSearchHit, &CFennick2Dlg::NextSearchHit},
+    {kCmdPreviousSearchHit, &CFennick2Dlg::PreviousSearchHit},
+    {kCmdSearchList, &CFennick2Dlg::ShowSearchTermsPanel},
+    // Settings
+    {kCmdGlobalSettings, &CFennick2Dlg::ShowSettingsDialog},
+    {kCmdKeyAssignment, &CFennick2Dlg::ShowKeyAssignmentDialog},
+    // ?
+    {kCmdHelp, &CFennick2Dlg::ShowHelp},
+    {kCmdAbout, &CFennick2Dlg::ShowAboutBox},
+};
+
+// The message map: the buttons of the button bar.
+const CommandEntry kButtonMap[] = {
+    {kIdButtonOpenBook, &CFennick2Dlg::OpenBookFromFile},
+    {kIdButtonHeadings, &CFennick2Dlg::ShowHeadingPanel},
+    {kIdButtonGroups, &CFennick2Dlg::ShowGroupPanel},
+    {kIdButtonVolume, &CFennick2Dlg::ShowVolumePanel},
+    {kIdButtonSpeed, &CFennick2Dlg::ShowSpeedPanel},
+    {kIdButtonBookmarks, &CFennick2Dlg::ShowBookmarkPanel},
+    {kIdButtonSearches, &CFennick2Dlg::ShowSearchTermsPanel},
+    {kIdButtonPlay, &CFennick2Dlg::TogglePause},
+    {kIdButtonStop, &CFennick2Dlg::StopPlayback},
+    {kIdButtonMute, &CFennick2Dlg::ToggleMute},
+    {kIdButtonSetBookmark, &CFennick2Dlg::SetBookmark},
+    {kIdButtonRewind, &CFennick2Dlg::Rewind},
+    {kIdButtonForward, &CFennick2Dlg::FastForward},
+    {kIdButtonPreviousHeading, &CFennick2Dlg::SelectPreviousHeadingButton},
+    {kIdButtonNextHeading, &CFennick2Dlg::SelectNextHeadingButton},
+    {kIdButtonPreviousPhrase, &CFennick2Dlg::OnPreviousPhrase},
+    {kIdButtonNextPhrase, &CFennick2Dlg::OnNextPhrase},
+    {kIdButtonPreviousPage, &CFennick2Dlg::PreviousPage},
+    {kIdButtonNextPage, &CFennick2Dlg::NextPage},
+};
+
+// The window's resources are loaded once per process.
+bool LoadWindowResources() {
+  static int loaded = -1;
+  if (loaded < 0) {
+    RegisterControlIds();
+    wxXmlResource* res = wxXmlResource::Get();
+    res->InitAllHandlers();
+    wxInitAllImageHandlers();
+    const wxString folder = wxString::FromUTF8(ProgramFolder + "xrc/");
+    loaded = res->Load(folder + "main_window.xrc") && res->Load(folder + "main_menu.xrc");
+  }
+  return loaded == 1;
+}
+
+}  // namespace
+
+CFennick2Dlg::CFennick2Dlg() {
+  if (!LoadWindowResources()) return;
+  wxXmlResource* res = wxXmlResource::Get();
+  if (!res->LoadFrame(this, nullptr, "IDD_FENNICK2_DIALOG")) return;
+  wxMenuBar* menu = res->LoadMenuBar("IDR_MENU_131");
+  if (!menu) return;
+  SetMenuBar(menu);
+
+  // The window icon: icon 128.
+  wxIcon icon;
+  icon.CopyFromBitmap(LoadButtonBitmap(128));
+  if (icon.IsOk()) SetIcon(icon);
+
+  // Bind the controls to their members (what a dialog's data exchange does).
+  m_client = XRCCTRL(*this, "ID_CLIENT", wxPanel);
+  DockedTreeCaption = XRCCTRL(*this, "ID_DOCKED_TREE_CAPTION", wxStaticText);
+  DockedTree = XRCCTRL(*this, "ID_DOCKED_TREE", wxDataViewTreeCtrl);
+  TextViewCaption = XRCCTRL(*this, "ID_TEXT_VIEW_CAPTION", wxStaticText);
+  CurrentTextCaption = XRCCTRL(*this, "ID_CURRENT_TEXT_CAPTION", wxStaticText);
+  CurrentTextField = XRCCTRL(*this, "ID_CURRENT_TEXT", wxTextCtrl);
+  m_playerWindow = XRCCTRL(*this, "ID_MEDIA_PLAYER", wxPanel);
+  for (size_t i = 0; i < kButtonIds.size(); ++i)
+    m_buttons[i] = wxDynamicCast(FindWindow(kButtonIds[i]), wxBitmapButton);
+  m_loaded = m_client && DockedTree && CurrentTextField && m_playerWindow && DockedTreeCaption &&
+             TextViewCaption && CurrentTextCaption &&
+             std::all_of(m_buttons.begin(), m_buttons.end(), [](auto* b) { return b != nullptr; });
+  if (!m_loaded) return;
+
+  CreateTextView();
+  // The text view heads the keyboard order, before the current-text field.
+  if (wxWindow* view = TextViewWindow()) view->MoveBeforeInTabOrder(TextViewCaption);
+
+  BindMessageMap();
+
+  // The interface for other programs; a bus or a name that is not to be had
+  // leaves the player working without it.
+  m_dbus = std::make_unique<DBusEndpoint>();
+  m_dbus->OnQueryFocus = [this] { return OnQueryFocus(); };
+  m_dbus->OnFocusTextView = [this] { OnFocusTextView(); };
+  m_dbus->Start();
+}
+
+CFennick2Dlg::~CFennick2Dlg() {
+  m_dbus.reset();
+  OnDestroyWindow();
+}
+
+void CFennick2Dlg::BindMessageMap() {
+  for (const auto& entry : kCommandMap) {
+    const Handler handler = entry.handler;
+    Bind(
+        wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, entry.id);
+  }
+  for (const auto& entry : kButtonMap) {
+    const Handler handler = entry.handler;
+    Bind(
+        wxEVT_BUTTON, [this, handler](wxCommandEvent&) { (this->*handler)(); }, entry.id);
+  }
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent& event) { ToggleCdDrive(event.GetId()); }, kCmdCdDriveFirst,
+      kCmdCdDriveLast);
+  Bind(wxEVT_CLOSE_WINDOW, &CFennick2Dlg::OnCloseWindow, this);
+  m_client->Bind(wxEVT_PAINT, &CFennick2Dlg::OnFirstPaint, this);
+  m_client->Bind(wxEVT_SIZE, &CFennick2Dlg::OnSize, this);
+}
+
+bool CFennick2Dlg::OnInitDialog() {
+  // 1. The controls were bound by the constructor.
+  // 2. The start sound, without waiting.
+  PlayUISound("KelOrvaneStarted.wav", false);
+  // 3. The tooltips: each button carries its own; switch them on.
+  wxToolTip::Enable(true);
+  ToolTipsCreated = true;
+  // 4.
+  ResumePending = 0;
+  FocusBeforePanel = nullptr;
+  TreeReturnFocus = nullptr;
+  // 5. The normal and focus bitmaps of the 19 buttons.
+  for (const auto& b : kButtonBitmaps) {
+    if (wxBitmapButton* button = Button(b.id)) {
+      button->SetBitmap(LoadButtonBitmap(b.normal));
+      button->SetBitmapFocus(LoadButtonBitmap(b.focus));
+    }
+  }
+  // 6. One eject/insert item per CD drive in the first menu.
+  AddCdDriveItems();
+  // 7.
+  WindowMenu = GetMenuBar();
+  MainMenuHandle = WindowMenu;
+  // 8, 9. A key profile exists from here on.
+  SeedKeyProfile();
+  // 10. Captions, tooltips and menu texts (German at this point), then the shortcuts.
+  RefreshUiTexts();
+  // 11. The popup panel, hidden.
+  Panel = new CChild(this);
+  // 12. The about item belongs to the window menu, which on this desktop is the
+  //     window manager's own: the player cannot add to it. About stays in "?".
+  // 13. The window icon was set by the constructor, for all sizes.
+  // 14. The columns of the book tables.
+  CreateBookTableColumns();
+  // 15. Centred, then shown maximised (showing lays the controls out once).
+  Centre();
+  Maximize();
+  Show();
+  // 16. The current folder, without its trailing "/" (the root keeps it).
+  {
+    char buffer[PATH_MAX] = {};
+    if (getcwd(buffer, sizeof buffer - 1)) StartFolder = buffer;
+    if (StartFolder.size() > 1 && StartFolder.back() == '/') StartFolder.pop_back();
+  }
+  // 17. The settings (they need the menu, the player and StartFolder).
+  LoadSettings();
+  // 18. The heading tree in use, fixed for the life of the window.
+  TocTree = AlwaysShowTreeSetting() ? DockedTree : Panel->Tree();
+  // 19.
+  LayoutControls();
+  // 20. Empty book tables, the start page.
+  ResetBookView();
+  // 21. The ranges of the panel's sliders come with the panel's controls.
+  // 22. The player control stays hidden.
+  m_playerWindow->Hide();
+  // 23. Mute button, volume and sliders from the player.
+  SyncPlayerControls();
+  // 24.
+  OnFocusTextView();
+  // 25, 26. Long actions run once the window is on screen, the CD book first.
+  if (OpenCdBookAtStartSetting()) CallAfter([this] { OpenCdBook(1); });
+  if (CheckUpdatesAtStartSetting()) CallAfter([this] { CheckForUpdates(0); });
+  // 27.
+  return false;
+}
+
+void CFennick2Dlg::ExitPlayer() {
+  if (m_destroyHandled) return;
+  // 1. The open book's reading state.
+  if (BookOpen) {
+    BookOpen = false;
+    KillPlaybackTimers();
+    WriteLastBookFile();
+    SavePosition();
+    SaveBookmarks();
+  }
+  // 2. In every case, the settings.
+  SaveSettings();
+  // 3. End the window; it goes away at once, its resources after the closing sound.
+  Hide();
+  OnDestroyWindow();
+  Destroy();
+}
+
+void CFennick2Dlg::OnCloseWindow(wxCloseEvent&) {
+  // The close box, Alt+F4 from the window manager, the window menu's Close.
+  ExitPlayer();
+}
+
+void CFennick2Dlg::OnDestroyWindow() {
+  if (m_destroyHandled) return;
+  m_destroyHandled = true;
+  // Accelerators belong to the window and go with it.
+  if (Panel) {
+    Panel->Destroy();
+    Panel = nullptr;
+  }
+  ToolTipsCreated = false;
+  if (!UpdaterStarted) PlayUISound("KelOrvaneClosed.wav", true);
+}
+
+void CFennick2Dlg::OnFirstPaint(wxPaintEvent& event) {
+  // The window manager draws the icon of a minimised window.
+  if (IsShown() && !FirstPaintDone) {
+    FirstPaintDone = true;
+    LayoutControls();
+  }
+  event.Skip();
+}
+
+void CFennick2Dlg::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (m_loaded && IsShown()) LayoutControls();
+}
+
+uint32_t CFennick2Dlg::OnQueryFocus() {
+  wxWindow* focus = wxWindow::FindFocus();
+  if (!focus) return kQueryFocusTag;
+  return kQueryFocusTag | (static_cast<uint32_t>(focus->GetId()) & 0xFFFFu);
+}
+
+void CFennick2Dlg::OnFocusTextView() {
+  if (wxWindow* view = TextViewWindow()) view->SetFocus();
+}
+
+void CFennick2Dlg::OnNavigationSwitch() {
+  NavigationFocus = true;
+  ShowHeadingPanel();
+}
+
+void CFennick2Dlg::OnTextSwitch() {
+  NavigationFocus = false;
+  OnFocusTextView();
+}
+
+void CFennick2Dlg::OnBrailleFocus() {
+  if (HideCurrentTextLineSetting())
+    OnFocusTextView();
+  else
+    CurrentTextField->SetFocus();
+}
+
+wxBitmap CFennick2Dlg::LoadButtonBitmap(int number) {
+  const std::string path = ProgramFolder + "bitmaps/" + std::to_string(number) + ".png";
+  wxBitmap bitmap;
+  if (access(path.c_str(), R_OK) == 0) bitmap.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  return bitmap;
+}
+
+wxBitmapButton* CFennick2Dlg::Button(int id) const {
+  for (size_t i = 0; i < kButtonIds.size(); ++i)
+    if (kButtonIds[i] == id) return m_buttons[i];
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Layout: every control placed from the client size and the settings, in
+// pixels. The buttons keep the template's height and become squares.
+
+void CFennick2Dlg::LayoutControls() {
+  if (!m_loaded) return;
+  const bool hideButtons = HideButtonsSetting();
+  const bool hideCurrentText = HideCurrentTextLineSetting();
+  const bool treeShown = TreeShownSetting();
+
+  // 1.
+  const int S = Button(kIdButtonHeadings)->GetSize().GetHeight();
+  const int H = CurrentTextField->GetSize().GetHeight();
+  // 2. A window taller than the screen moves to its top, 50 pixels lower than it.
+  const wxRect desktop = wxGetClientDisplayRect();
+  if (!IsMaximized() && GetSize().GetHeight() > desktop.GetHeight())
+    SetSize(GetPosition().x, desktop.GetTop(), GetSize().GetWidth(), desktop.GetHeight() - 50);
+  // 3.
+  const wxSize client = m_client->GetClientSize();
+  const int W = client.GetWidth();
+  const int Hc = client.GetHeight();
+  // 4. The button bar.
+  bool twoRows = false;
+  if (!hideButtons) {
+    const int firstGroup[] = {
+        kIdButtonOpenBook,    0, kIdButtonHeadings, kIdButtonGroups, kIdButtonSearches, kIdButtonBookmarks,
+        kIdButtonSetBookmark, 0, kIdButtonSpeed,    kIdButtonVolume, kIdButtonMute};
+    const int secondGroup[] = {kIdButtonPlay,
+                               kIdButtonStop,
+                               kIdButtonRewind,
+                               kIdButtonForward,
+                               0,
+                               kIdButtonPreviousHeading,
+                               kIdButtonNextHeading,
+                               kIdButtonPreviousPhrase,
+                               kIdButtonNextPhrase,
+                               kIdButtonPreviousPage,
+                               kIdButtonNextPage};
+    for (int k = 0; k < 11; ++k)
+      if (firstGroup[k]) Button(firstGroup[k])->SetSize(5 + k * (S + 5), 5, S, S);
+    twoRows = 24 * S + 130 > W;
+    for (int j = 0; j < 11; ++j) {
+      if (!secondGroup[j]) continue;
+      if (twoRows)
+        Button(secondGroup[j])->SetSize(5 + j * (S + 5), S + 10, S, S);
+      else
+        Button(secondGroup[j])->SetSize(5 + (12 + j) * (S + 5), 5, S, S);
+    }
+  }
+  // 5. The caption row and the height of the text area.
+  int Y, Ht;
+  if (hideButtons) {
+    Y = 5;
+    Ht = Hc - 35;
+  } else if (!twoRows) {
+    Y = S + 10;
+    Ht = Hc - S - 40;
+  } else {
+    Y = 2 * S + 15;
+    Ht = Hc - 2 * S - 45;
+  }
+  if (!hideCurrentText) Ht = Ht - H - 5;
+  // 6. The docked tree takes a third of the width.
+  wxWindow* view = TextViewWindow();
+  if (treeShown) {
+    const int T = (W - 10) / 3;
+    DockedTreeCaption->SetSize(5, Y, T - 1, 13);
+    DockedTree->SetSize(5, Y + 15, T - 1, Ht);
+    TextViewCaption->SetSize(5 + T, Y, 2 * T, 13);
+    if (view) view->SetSize(5 + T, Y + 15, 2 * T, Ht);
+  } else {
+    TextViewCaption->SetSize(5, Y, W - 10, 13);
+    if (view) view->SetSize(5, Y + 15, W - 10, Ht);
+  }
+  // 7.
+  if (!hideCurrentText) {
+    CurrentTextCaption->SetSize(5, Hc - H - 20, W - 10, 13);
+    CurrentTextField->SetSize(5, Hc - H - 5, W - 10, H);
+  }
+  // 8.
+  DockedTree->Show(treeShown);
+  DockedTreeCaption->Show(treeShown);
+  CurrentTextField->Show(!hideCurrentText);
+  CurrentTextCaption->Show(!hideCurrentText);
+  for (wxBitmapButton* button : m_buttons) button->Show(!hideButtons);
+  // 9.
+  if (wxMenuBar* menu = GetMenuBar()) menu->Enable(kCmdBrailleFocus, !hideCurrentText);
+  // 10. The player control keeps its place, hidden.
+  m_playerWindow->SetSize(10, Y + 5, 5, 5);
+}
+
+// ---------------------------------------------------------------------------
+
+void CFennick2Dlg::ShowAboutBox() {
+  // The about box: the program's name and version, with OK.
+  prompts::ShowMessage(this, "Kel Orvane v 1.0", "Kel Orvane v 1.0", wxOK | wxICON_INFORMATION);
+}

@@ -1,0 +1,308 @@
+#pragma once
+// CFennick2Dlg: the player's main window, alive for the whole run.
+//
+// It is a frame (a dialog cannot carry a menu bar) that behaves as a dialog:
+// one client panel holds every control with a dialog's keyboard navigation,
+// Enter and Esc never close it, and the process ends when it closes. The
+// window is template 102 and menu 131, loaded from ProgramFolder + "xrc/".
+//
+// It owns the book tables, the two hosted controls (the text view and the
+// hidden media player), the docked heading tree, the current-text field, the
+// 19 buttons of the button bar with their tooltips, and the popup panel.
+// Nearly every command of the player is a handler of it; the handlers live in
+// several files, each group below is headed by the file that defines it.
+//
+// Life: constructed (controls bound, members at their start values), then
+// OnInitDialog() once, then events until ExitPlayer() ends it. GUI thread only.
+//
+// How other files add to it: declare your members inside your own group
+// below, define them in your file, and bind your commands in the message map
+// (kCommandMap in main_window.cpp) when they are not already there. Handlers
+// the map already names have an empty body in main_window_pending.cpp:
+// delete that body when you define the handler in your file.
+#include <wx/frame.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class wxBitmapButton;
+class wxDataViewTreeCtrl;
+class wxMenuBar;
+class wxPanel;
+class wxStaticText;
+class wxTextCtrl;
+class CChild;
+class DBusEndpoint;
+
+// The window's menu bar, for the routines that walk the menu (key labels,
+// the key assignment dialog). Set by OnInitDialog.
+extern wxMenuBar* MainMenuHandle;
+
+class CFennick2Dlg : public wxFrame {
+ public:
+  // Loads template 102 and menu 131 and binds the controls (the part a
+  // dialog's DoDataExchange does). Check IsOk() before going on.
+  CFennick2Dlg();
+  ~CFennick2Dlg() override;
+
+  // False when the window's resources could not be loaded.
+  bool IsOk() const { return m_loaded; }
+
+  // ======================================================================
+  // main_window.cpp: the frame
+  // ======================================================================
+
+  // The initialisation, in its fixed order; returns false (it sets the focus itself).
+  bool OnInitDialog();
+  // The exit routine: saves the reading state and the settings, then ends the
+  // window. Menu command 32772, the close box, Alt+F4, and the update check.
+  void ExitPlayer();
+  // Enter and Esc: never close the main window.
+  void OnOK() {}
+  void OnCancel() {}
+
+  // The window interface for other programs (served on the session D-Bus).
+  // 0x534B0000 or-ed with the low 16 bits of the focused control's id, or
+  // 0x534B0000 alone when no window of the player has the focus.
+  uint32_t OnQueryFocus();
+  // Gives the focus to the text view.
+  void OnFocusTextView();
+
+  void OnNavigationSwitch();  // 32965
+  void OnTextSwitch();        // 32966
+  void OnBrailleFocus();      // 33036
+  void ShowAboutBox();        // 32866 and the window menu's about item
+
+  // The bitmap of a resource number: ProgramFolder + "bitmaps/<number>.png".
+  static wxBitmap LoadButtonBitmap(int number);
+  // The button of the button bar with that id; nullptr for another id.
+  wxBitmapButton* Button(int id) const;
+  // The client panel that holds every control (parent of the text view).
+  wxPanel* ClientPanel() const { return m_client; }
+  // The hidden window of the player control (1001): it only takes part in the
+  // layout and in the focus tests; the player itself is MediaPlayer.
+  wxWindow* PlayerWindow() const { return m_playerWindow; }
+
+  // Members of the frame, in their declaration order (book tables, hosted
+  // controls and reading options are declared in their owners' groups).
+  // TextView (1004), MediaPlayer (1001): see the text-view and playback groups.
+  // HeadingList (1007), ParList (1008): book tables, see the books group.
+  wxDataViewTreeCtrl* TocTree = nullptr;     // DockedTree or the panel's tree, fixed at init
+  wxDataViewTreeCtrl* DockedTree = nullptr;  // 1073
+  // PageList (1012).
+  std::string BookFolder;       // folder of the open book
+  std::string CurrentFragment;  // fragment id of the phrase last started
+  double ClipEnd = 0.0;         // end of the clip last started, seconds
+  // BookInfo: the open book's six metadata strings (books group).
+  bool ForceSeek = false;  // the force-seek flag
+  bool BookOpen = false;
+  // ActiveAccelerators: keys group.
+  // PlaybackRate, PlaybackVolume, HighlightColor: the reading options (settings group).
+  int ResumePending = 0;
+  wxWindow* TreeReturnFocus = nullptr;
+  wxMenuBar* WindowMenu = nullptr;  // fetch again with GetMenuBar() before use
+  // AutoPlay, SkipFootnotes, SkipProdnotes, SkipSidebars, SkipPageNumbers,
+  // HighlightStyle: the reading options (settings group).
+  // BookmarkList (1025).
+  CChild* Panel = nullptr;  // the popup panel, created by OnInitDialog
+  bool FirstPaintDone = false;
+  // SearchHitList (1029).
+  std::string SearchTerm;
+  bool InTextSearchActive = false;
+  std::string StartFolder;  // the current folder at init, without trailing "/"
+  // DivList (1042).
+  bool NavigationFocus = false;
+  bool StartPageShown = false;
+  int UpdaterStarted = 0;
+  // The 19 buttons: Button(id), in the order of kButtonIds.
+  // ToolTips: each button carries its own tooltip (wxWindow::SetToolTip);
+  // its text is also the button's accessible name.
+  bool ToolTipsCreated = false;
+  wxWindow* FocusBeforePanel = nullptr;
+  wxTextCtrl* CurrentTextField = nullptr;      // 1046
+  wxStaticText* DockedTreeCaption = nullptr;   // 1074
+  wxStaticText* TextViewCaption = nullptr;     // 1069
+  wxStaticText* CurrentTextCaption = nullptr;  // 1070
+
+  // The buttons in their declaration order: 1045, then 1047 ... 1061.
+  static constexpr std::array<int, 19> kButtonIds = {1045, 1047, 1048, 1049, 32774, 1050, 1052,
+                                                     1053, 1054, 1051, 1055, 1058,  1062, 32775,
+                                                     1056, 1057, 1059, 1060, 1061};
+
+  // ======================================================================
+  // main_window.cpp: layout (keyboard routing and layout)
+  // ======================================================================
+  // Places the button bar, the docked tree, the text view, the current-text
+  // field and their captions from the client size and the settings.
+  void LayoutControls();
+
+  // ======================================================================
+  // main_window_books.cpp (book tables, opening and closing books)
+  // ======================================================================
+  void CreateBookTableColumns();  // init step 14
+  void WriteLastBookFile();       // ExitPlayer: "Letztes.rv" with BookFolder
+  void SavePosition();
+  void SaveBookmarks();
+  void OpenBookFromFile();  // 32774 and button 32774
+  void OpenLastBook();      // 32780
+  void ChangeBookVolume();  // 33009
+
+  // ======================================================================
+  // main_window_playback.cpp (playback loop)
+  // ======================================================================
+  void KillPlaybackTimers();  // timers 1 and 2
+  void ResetBookView();       // init step 20
+  void OnNextPhrase();        // 32778, button 1059
+  void OnPreviousPhrase();    // 32779, button 1057
+
+  // ======================================================================
+  // main_window_text_view.cpp (the text view and the current-text field)
+  // ======================================================================
+  // Creates TextView on ClientPanel() with id 1004 (constructor step).
+  void CreateTextView();
+  // The text view's window; nullptr until it exists.
+  wxWindow* TextViewWindow() const;
+
+  // ======================================================================
+  // main_window_keys.cpp (key profile and accelerators)
+  // ======================================================================
+  // Init steps 8 and 9: copy "Documents/Default.kbd" to KeyFilePath, or write
+  // the built-in keys, when KeyFilePath does not exist.
+  void SeedKeyProfile();
+
+  // ======================================================================
+  // main_window_texts.cpp (texts and languages)
+  // ======================================================================
+  void SwitchToGerman();   // 32953
+  void SwitchToEnglish();  // 32954
+  // Every caption, tooltip and menu text from UiTexts, then the accelerators.
+  void RefreshUiTexts();
+
+  // ======================================================================
+  // main_window_settings.cpp (settings file and dialog)
+  // ======================================================================
+  void LoadSettings();        // init step 17
+  void SaveSettings();        // ExitPlayer
+  void ShowSettingsDialog();  // 33032
+  // The global settings the frame reads, until it reads GlobalSettings itself.
+  bool AlwaysShowTreeSetting() const;       // the tree is docked (fixed for the run)
+  bool TreeShownSetting() const;            // the docked tree is shown
+  bool HideButtonsSetting() const;          // the button bar is hidden
+  bool HideCurrentTextLineSetting() const;  // the current-text field is hidden
+
+  // ======================================================================
+  // main_window_transport.cpp (transport and reading options)
+  // ======================================================================
+  void SyncPlayerControls();     // init step 23
+  void TogglePause();            // 32808, button 1050
+  void StopPlayback();           // button 1052
+  void ToggleMute();             // button 1054
+  void FastForward();            // 32805, button 1055
+  void Rewind();                 // 32807, button 1051
+  void IncreaseRate();           // 32797
+  void NormalRate();             // 32801
+  void DecreaseRate();           // 32799
+  void IncreaseVolume();         // 32793
+  void NormalVolume();           // 32800
+  void DecreaseVolume();         // 32795
+  void ToggleAutoPlay();         // 32840
+  void ToggleSkipFootnotes();    // 32785
+  void ToggleSkipSidebars();     // 32786
+  void ToggleSkipProdnotes();    // 32787
+  void ToggleSkipPageNumbers();  // 33011
+  void HighlightBackground();    // 32844
+  void HighlightItalic();        // 32847
+  void HighlightBold();          // 32846
+  void HighlightFontColor();     // 32848
+
+  // ======================================================================
+  // main_window_panel.cpp (popup panel openers)
+  // ======================================================================
+  void ShowHeadingPanel();             // button 1045
+  void ShowGroupPanel();               // button 1047
+  void ShowVolumePanel();              // button 1053
+  void ShowSpeedPanel();               // button 1058
+  void SelectPreviousHeadingButton();  // button 32775: the panel's SelectPreviousHeading
+  void SelectNextHeadingButton();      // button 1056: the panel's SelectNextHeading
+
+  // ======================================================================
+  // main_window_navigation.cpp (page and group navigation)
+  // ======================================================================
+  void NextPage();       // 32984, button 1061
+  void PreviousPage();   // 32982, button 1060
+  void GoToPage();       // 32983
+  void NextGroup();      // 32991
+  void PreviousGroup();  // 32979
+
+  // ======================================================================
+  // main_window_bookmarks.cpp (bookmark commands)
+  // ======================================================================
+  void SetBookmark();        // 32851, button 1062
+  void DeleteBookmark();     // 32859
+  void NextBookmark();       // 32860
+  void PreviousBookmark();   // 32854
+  void ShowBookmarkPanel();  // 33034, button 1048
+
+  // ======================================================================
+  // main_window_search.cpp (search)
+  // ======================================================================
+  void SearchInHeadings();      // 32861
+  void SearchInText();          // 32862
+  void SearchInBook();          // 32881
+  void NextSearchHit();         // 32863
+  void PreviousSearchHit();     // 32858
+  void ShowSearchTermsPanel();  // 33035, button 1049
+
+  // ======================================================================
+  // main_window_information.cpp (book and title information)
+  // ======================================================================
+  void ShowBookInfo();            // 33053
+  void ShowTitleInfo();           // 33054
+  void ShowBookTotalTime();       // 32828
+  void ShowBookElapsedTime();     // 32829
+  void ShowBookRemainingTime();   // 32830
+  void ShowEntryCount();          // 32827
+  void ShowLevelCount();          // 32815
+  void ShowHeadingNumber();       // 32824
+  void ShowHeadingLevel();        // 32825
+  void ShowTitleTotalTime();      // 32850
+  void ShowTitleElapsedTime();    // 32832
+  void ShowTitleRemainingTime();  // 32849
+
+  // ======================================================================
+  // main_window_drives.cpp (books on drives, zip books, CD drive doors)
+  // ======================================================================
+  void OpenFromList();         // 33012
+  void ImportZipBook();        // 33050
+  void AddCdDriveItems();      // init step 6
+  void ToggleCdDrive(int id);  // 1124 .. 1150
+  void OpenCdBook(int mode);   // posted by init when OpenCdBookAtStart is set
+  bool OpenCdBookAtStartSetting() const;
+
+  // ======================================================================
+  // main_window_help.cpp (sound prompts, help, key assignment, update check)
+  // ======================================================================
+  void PlayUISound(const std::string& name, bool wait);
+  void ShowHelp();                 // 32867, F1
+  void ShowKeyAssignmentDialog();  // 33033
+  void CheckForUpdates(int tell);  // 33056; posted by init when CheckUpdatesAtStart is set
+  bool CheckUpdatesAtStartSetting() const;
+
+ private:
+  void BindMessageMap();
+  void OnCloseWindow(wxCloseEvent& event);
+  void OnFirstPaint(wxPaintEvent& event);
+  void OnSize(wxSizeEvent& event);
+  // What the window does when it goes away: free the accelerators, the
+  // panel and the tooltips, and play the closing sound. Runs once.
+  void OnDestroyWindow();
+
+  bool m_loaded = false;
+  bool m_destroyHandled = false;
+  wxPanel* m_client = nullptr;
+  wxWindow* m_playerWindow = nullptr;
+  std::array<wxBitmapButton*, 19> m_buttons{};
+  std::unique_ptr<DBusEndpoint> m_dbus;
+};

@@ -1,0 +1,123 @@
+// Empty bodies of the main window's operations whose files are not written
+// yet, so that the window builds and runs meanwhile. Each block names the file
+// that will define its operations: when you define one there, delete its body
+// here (the linker reports any operation defined twice).
+#include "player/app/main_window.h"
+
+// main_window_books.cpp
+void CFennick2Dlg::CreateBookTableColumns() {}
+void CFennick2Dlg::WriteLastBookFile() {}
+void CFennick2Dlg::SavePosition() {}
+void CFennick2Dlg::SaveBookmarks() {}
+void CFennick2Dlg::OpenBookFromFile() {}
+void CFennick2Dlg::OpenLastBook() {}
+void CFennick2Dlg::ChangeBookVolume() {}
+
+// main_window_playback.cpp
+void CFennick2Dlg::KillPlaybackTimers() {}
+void CFennick2Dlg::ResetBookView() {}
+void CFennick2Dlg::OnNextPhrase() {}
+void CFennick2Dlg::OnPreviousPhrase() {}
+
+// main_window_text_view.cpp
+void CFennick2Dlg::CreateTextView() {}
+wxWindow* CFennick2Dlg::TextViewWindow() const { return nullptr; }
+
+// main_window_keys.cpp
+void CFennick2Dlg::SeedKeyProfile() {}
+
+// main_window_texts.cpp
+void CFennick2Dlg::SwitchToGerman() {}
+void CFennick2Dlg::SwitchToEnglish() {}
+void CFennick2Dlg::RefreshUiTexts() {}
+
+// main_window_settings.cpp
+void CFennick2Dlg::LoadSettings() {}
+void CFennick2Dlg::SaveSettings() {}
+void CFennick2Dlg::ShowSettingsDialog() {}
+bool CFennick2Dlg::AlwaysShowTreeSetting() const { return true; }
+bool CFennick2Dlg::TreeShownSetting() const { return true; }
+bool CFennick2Dlg::HideButtonsSetting() const { return false; }
+bool CFennick2Dlg::HideCurrentTextLineSetting() const { return false; }
+
+// main_window_transport.cpp
+void CFennick2Dlg::SyncPlayerControls() {}
+void CFennick2Dlg::TogglePause() {}
+void CFennick2Dlg::StopPlayback() {}
+void CFennick2Dlg::ToggleMute() {}
+void CFennick2Dlg::FastForward() {}
+void CFennick2Dlg::Rewind() {}
+void CFennick2Dlg::IncreaseRate() {}
+void CFennick2Dlg::NormalRate() {}
+void CFennick2Dlg::DecreaseRate() {}
+void CFennick2Dlg::IncreaseVolume() {}
+void CFennick2Dlg::NormalVolume() {}
+void CFennick2Dlg::DecreaseVolume() {}
+void CFennick2Dlg::ToggleAutoPlay() {}
+void CFennick2Dlg::ToggleSkipFootnotes() {}
+void CFennick2Dlg::ToggleSkipSidebars() {}
+void CFennick2Dlg::ToggleSkipProdnotes() {}
+void CFennick2Dlg::ToggleSkipPageNumbers() {}
+void CFennick2Dlg::HighlightBackground() {}
+void CFennick2Dlg::HighlightItalic() {}
+void CFennick2Dlg::HighlightBold() {}
+void CFennick2Dlg::HighlightFontColor() {}
+
+// main_window_panel.cpp
+void CFennick2Dlg::ShowHeadingPanel() {}
+void CFennick2Dlg::ShowGroupPanel() {}
+void CFennick2Dlg::ShowVolumePanel() {}
+void CFennick2Dlg::ShowSpeedPanel() {}
+void CFennick2Dlg::SelectPreviousHeadingButton() {}
+void CFennick2Dlg::SelectNextHeadingButton() {}
+
+// main_window_navigation.cpp
+void CFennick2Dlg::NextPage() {}
+void CFennick2Dlg::PreviousPage() {}
+void CFennick2Dlg::GoToPage() {}
+void CFennick2Dlg::NextGroup() {}
+void CFennick2Dlg::PreviousGroup() {}
+
+// main_window_bookmarks.cpp
+void CFennick2Dlg::SetBookmark() {}
+void CFennick2Dlg::DeleteBookmark() {}
+void CFennick2Dlg::NextBookmark() {}
+void CFennick2Dlg::PreviousBookmark() {}
+void CFennick2Dlg::ShowBookmarkPanel() {}
+
+// main_window_search.cpp
+void CFennick2Dlg::SearchInHeadings() {}
+void CFennick2Dlg::SearchInText() {}
+void CFennick2Dlg::SearchInBook() {}
+void CFennick2Dlg::NextSearchHit() {}
+void CFennick2Dlg::PreviousSearchHit() {}
+void CFennick2Dlg::ShowSearchTermsPanel() {}
+
+// main_window_information.cpp
+void CFennick2Dlg::ShowBookInfo() {}
+void CFennick2Dlg::ShowTitleInfo() {}
+void CFennick2Dlg::ShowBookTotalTime() {}
+void CFennick2Dlg::ShowBookElapsedTime() {}
+void CFennick2Dlg::ShowBookRemainingTime() {}
+void CFennick2Dlg::ShowEntryCount() {}
+void CFennick2Dlg::ShowLevelCount() {}
+void CFennick2Dlg::ShowHeadingNumber() {}
+void CFennick2Dlg::ShowHeadingLevel() {}
+void CFennick2Dlg::ShowTitleTotalTime() {}
+void CFennick2Dlg::ShowTitleElapsedTime() {}
+void CFennick2Dlg::ShowTitleRemainingTime() {}
+
+// main_window_drives.cpp
+void CFennick2Dlg::OpenFromList() {}
+void CFennick2Dlg::ImportZipBook() {}
+void CFennick2Dlg::AddCdDriveItems() {}
+void CFennick2Dlg::ToggleCdDrive(int) {}
+void CFennick2Dlg::OpenCdBook(int) {}
+bool CFennick2Dlg::OpenCdBookAtStartSetting() const { return false; }
+
+// main_window_help.cpp
+void CFennick2Dlg::PlayUISound(const std::string&, bool) {}
+void CFennick2Dlg::ShowHelp() {}
+void CFennick2Dlg::ShowKeyAssignmentDialog() {}
+void CFennick2Dlg::CheckForUpdates(int) {}
+bool CFennick2Dlg::CheckUpdatesAtStartSetting() const { return false; }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "player/book/utf8.h"
+
 namespace {
 
 // The set and its two orders are part of the data-file format: never change them.
@@ -12,56 +14,6 @@ constexpr char32_t kCipher[] =
 constexpr int kSize = 91;
 static_assert(sizeof(kPlain) / sizeof(char32_t) == kSize + 1);
 static_assert(sizeof(kCipher) / sizeof(char32_t) == kSize + 1);
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence at text[pos] and its code point;
-// 0 when the byte there does not start one (it then counts as one character).
-size_t DecodeAt(const std::string& text, size_t pos, char32_t& cp) {
-  const auto b = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const size_t left = text.size() - pos;
-  const unsigned char c = b(0);
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  }
-  size_t length;
-  char32_t min;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2, min = 0x80, cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3, min = 0x800, cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4, min = 0x10000, cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (left < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(b(i))) return 0;
-    cp = (cp << 6) | (b(i) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return length;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 int IndexOf(const std::u32string& alphabet, char32_t cp) {
   const size_t k = alphabet.find(cp);
@@ -102,7 +54,7 @@ std::string CA_Enigma::Walk(const std::string& text, const std::u32string& from,
   long step = 0;
   for (size_t pos = 0; pos < text.size(); ++step) {
     char32_t cp = 0;
-    const size_t length = DecodeAt(text, pos, cp);
+    const size_t length = DecodeUtf8At(text, pos, cp);
     if (length == 0) {  // a stray byte: outside the set
       out += text[pos++];
       continue;

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -66,18 +67,34 @@ const CharsetGroup kGroups[] = {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-// Converters are opened once per code page and direction and kept: a book
-// converts thousands of short texts.
+// Converters are opened once per code page and direction and kept for the
+// thread's life: a book converts thousands of short texts.
+class Converters {
+ public:
+  ~Converters() {
+    for (const auto& [key, cd] : m_open) {
+      if (cd != kNoConverter) iconv_close(cd);
+    }
+  }
+
+  iconv_t Get(int32_t codePage, bool toUtf8) {
+    const auto key = std::make_pair(codePage, toUtf8);
+    const auto found = m_open.find(key);
+    if (found != m_open.end()) return found->second;
+    const char* name = CodePageName(codePage);
+    iconv_t cd = kNoConverter;
+    if (*name) cd = toUtf8 ? iconv_open("UTF-8", name) : iconv_open(name, "UTF-8");
+    m_open.emplace(key, cd);
+    return cd;
+  }
+
+ private:
+  std::map<std::pair<int32_t, bool>, iconv_t> m_open;
+};
+
 iconv_t Converter(int32_t codePage, bool toUtf8) {
-  thread_local std::map<std::pair<int32_t, bool>, iconv_t> open;
-  const auto key = std::make_pair(codePage, toUtf8);
-  const auto found = open.find(key);
-  if (found != open.end()) return found->second;
-  const char* name = CodePageName(codePage);
-  iconv_t cd = kNoConverter;
-  if (*name) cd = toUtf8 ? iconv_open("UTF-8", name) : iconv_open(name, "UTF-8");
-  open.emplace(key, cd);
-  return cd;
+  thread_local Converters converters;
+  return converters.Get(codePage, toUtf8);
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -139,27 +156,37 @@ std::string RecodeToAnsi(std::string_view text, int32_t codePage) {
   std::string out;
   out.reserve(text.size() * 2);
   char buffer[4096];
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  for (;;) {
-    char* put = buffer;
-    size_t putLeft = sizeof buffer;
-    const size_t done = inLeft == 0
-                            ? iconv(cd, nullptr, nullptr, &put, &putLeft)  // back to the initial state
-                            : iconv(cd, &in, &inLeft, &put, &putLeft);
-    const int error = errno;
-    out.append(buffer, static_cast<size_t>(put - buffer));
-    if (done != static_cast<size_t>(-1)) {
-      if (inLeft == 0 && put == buffer) break;
-      continue;
+  const auto flush = [&](char* put) { out.append(buffer, static_cast<size_t>(put - buffer)); };
+  // The text goes in a window at a time, so that a text full of bad bytes
+  // costs no more than a good one.
+  constexpr size_t kWindow = 4096;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t window = std::min(kWindow, text.size() - pos);
+    const bool last = pos + window == text.size();
+    char* in = const_cast<char*>(text.data() + pos);
+    size_t inLeft = window;
+    while (inLeft > 0) {
+      char* put = buffer;
+      size_t putLeft = sizeof buffer;
+      const size_t done = iconv(cd, &in, &inLeft, &put, &putLeft);
+      const int error = errno;
+      flush(put);
+      if (done != static_cast<size_t>(-1) || error == E2BIG) continue;
+      // A character cut by the window's end goes on in the next window.
+      if (error == EINVAL && !last && in != text.data() + pos) break;
+      // Bad or unmapped (or cut short at the text's end): this byte is lost.
+      out += kReplacement;
+      ++in;
+      --inLeft;
     }
-    if (error == E2BIG) continue;
-    // EILSEQ or EINVAL (cut short at the end): this byte is lost, the rest goes on.
-    if (inLeft == 0) break;
-    out += kReplacement;
-    ++in;
-    --inLeft;
+    pos = static_cast<size_t>(in - text.data());
   }
+  // Back to the initial shift state.
+  char* put = buffer;
+  size_t putLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &put, &putLeft);
+  flush(put);
   return out;
 }
 

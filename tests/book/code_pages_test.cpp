@@ -89,6 +89,16 @@ TEST(CodePages, LongTextConvertsWhole) {
   for (int i = 0; i < 100000; ++i) umlauts += "ä";
   EXPECT_EQ(RecodeToAnsi(latin1, 1252), umlauts);
   EXPECT_EQ(RecodeToAnsi(umlauts, 65001), umlauts);
+  // Characters of several bytes and shift states carry over any boundary.
+  std::string sjis = "a", jis = "\x1B$B", hiragana;
+  for (int i = 0; i < 5000; ++i) {
+    sjis += "\x82\xA0";
+    jis += "$\"";
+    hiragana += "あ";
+  }
+  jis += "\x1B(Bz";
+  EXPECT_EQ(RecodeToAnsi(sjis, 932), "a" + hiragana);
+  EXPECT_EQ(RecodeToAnsi(jis, 50220), hiragana + "z");
   std::string bad(10 * 1024 * 1024, '\xFF');
   EXPECT_EQ(RecodeToAnsi(bad, 65001).size(), bad.size() * 3);
   EXPECT_EQ(RecodeToAnsi(bad, 932).size(), bad.size() * 3);

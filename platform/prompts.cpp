@@ -1,9 +1,15 @@
 #include "platform/prompts.h"
 
+#include <wx/artprov.h>
+#include <wx/button.h>
 #include <wx/colordlg.h>
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include <cstdlib>
 #include <deque>
@@ -73,6 +79,51 @@ int ShowMessage(wxWindow* parent, const std::string& text, const std::string& ca
     return DefaultButton(style);
   }
   return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), style, parent);
+}
+
+int ShowAbortRetryIgnore(wxWindow* parent, const std::string& text, const std::string& caption,
+                         const std::string& abortLabel, const std::string& retryLabel,
+                         const std::string& ignoreLabel) {
+  Record("message", caption, text);
+  if (const std::string* a = NextAnswer()) {
+    if (*a == "abort") return kAbort;
+    if (*a == "retry") return kRetry;
+    if (*a == "ignore") return kIgnore;
+    return 0;
+  }
+  // wx has no such box: a small dialog of our own, whose Esc does nothing and
+  // whose close box answers none of the three.
+  wxDialog dlg(parent, wxID_ANY, wxString::FromUTF8(caption));
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticBitmap(&dlg, wxID_ANY, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX)), 0,
+           wxALL, 10);
+  row->Add(new wxStaticText(&dlg, wxID_ANY, wxString::FromUTF8(text)), 1, wxALL, 10);
+  top->Add(row, 1, wxEXPAND);
+  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+  const struct {
+    int id;
+    const std::string& label;
+  } kinds[] = {{wxID_ABORT, abortLabel}, {wxID_RETRY, retryLabel}, {wxID_IGNORE, ignoreLabel}};
+  for (const auto& k : kinds) {
+    auto* button = new wxButton(&dlg, k.id, wxString::FromUTF8(k.label));
+    button->Bind(wxEVT_BUTTON, [&dlg, id = k.id](wxCommandEvent&) { dlg.EndModal(id); });
+    buttons->Add(button, 0, wxALL, 5);
+  }
+  top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 5);
+  dlg.SetSizerAndFit(top);
+  dlg.SetEscapeId(wxID_NONE);
+  dlg.CentreOnParent();
+  switch (dlg.ShowModal()) {
+    case wxID_ABORT:
+      return kAbort;
+    case wxID_RETRY:
+      return kRetry;
+    case wxID_IGNORE:
+      return kIgnore;
+    default:
+      return 0;
+  }
 }
 
 static std::string RunFileDialog(const char* kind, long flags, wxWindow* parent, const std::string& title,

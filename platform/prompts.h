@@ -19,6 +19,16 @@ namespace prompts {
 // Scripted answers: "ok", "yes", "no", "cancel".
 int ShowMessage(wxWindow* parent, const std::string& text, const std::string& caption, long style);
 
+// A box with the three buttons Abort, Retry and Ignore, labelled as given
+// (the player's language). Returns kAbort, kRetry or kIgnore, or 0 when the
+// box was closed otherwise. Scripted answers: "abort", "retry", "ignore".
+inline constexpr int kAbort = 3;
+inline constexpr int kRetry = 4;
+inline constexpr int kIgnore = 5;
+int ShowAbortRetryIgnore(wxWindow* parent, const std::string& text, const std::string& caption,
+                         const std::string& abortLabel, const std::string& retryLabel,
+                         const std::string& ignoreLabel);
+
 // A file to open; "" when cancelled. Scripted answer: the path, or "" to cancel.
 std::string ChooseOpenFile(wxWindow* parent, const std::string& title, const std::string& folder,
                            const std::string& file, const std::string& wildcard);

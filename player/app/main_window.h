@@ -20,12 +20,19 @@
 // (kCommandMap in main_window.cpp) when they are not already there. Handlers
 // the map already names have an empty body in main_window_pending.cpp:
 // delete that body when you define the handler in your file.
+#include <wx/dataview.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/media_player.h"
+#include "player/book/book_info.h"
+#include "player/book/book_table.h"
 
 class wxBitmapButton;
 class wxDataViewTreeCtrl;
@@ -141,21 +148,73 @@ class CFennick2Dlg : public wxFrame {
   // ======================================================================
   // main_window_books.cpp (book tables, opening and closing books)
   // ======================================================================
-  void CreateBookTableColumns();  // init step 14
+  // The open book: six hidden tables (rows of text cells with a selection
+  // mark and a row-changed notification) and its metadata. The reading
+  // position is ParList's selection mark; selecting a ParList row plays it.
+  BookTable HeadingList;    // 1007
+  BookTable ParList;        // 1008
+  BookTable PageList;       // 1012
+  BookTable BookmarkList;   // 1025
+  BookTable SearchHitList;  // 1029
+  BookTable DivList;        // 1042
+  ::BookInfo BookInfo;      // the open book's metadata, kept after it is closed
+
+  void CreateBookTableColumns();  // init step 14; also binds the playback loop's events
   void WriteLastBookFile();       // ExitPlayer: "Letztes.rv" with BookFolder
+  void OpenBookFromFile();        // 32774 and button 32774
+  void OpenLastBook();            // 32780
+  void ChangeBookVolume();        // 33009
+  // The close step of every opening: saves the open book's reading state and
+  // empties the view. OpenLastBook's variant writes no last-book file.
+  void CloseBook(bool writeLastBook = true);
+  // The open step, for BookFolder already set: reads the book behind the
+  // progress dialog, enables its menus, plays its title clip when asked and
+  // resumes at its stored position, or at resumeHeading when given. False
+  // when the book could not be read.
+  bool OpenBook(bool playTitleClip, std::optional<int> resumeHeading);
+  void EnableBookMenus(bool hasAudio, bool hasGroups, bool hasNccPages, bool hasFootnote, bool hasSidebar,
+                       bool hasProdnote, bool hasPageNumbers, bool hasTextFiles);
+  // The open-file dialog for a book's ncc.html; "" when cancelled.
+  std::string ChooseBookNcc(const std::string& initialFolder);
+
+  // ======================================================================
+  // main_window_resume.cpp (the reading state between runs)
+  // ======================================================================
   void SavePosition();
+  void RestorePosition();
   void SaveBookmarks();
-  void OpenBookFromFile();  // 32774 and button 32774
-  void OpenLastBook();      // 32780
-  void ChangeBookVolume();  // 33009
+  void LoadBookmarks();
+  // The control StartFocus names gets the focus.
+  void FocusStartControl();
 
   // ======================================================================
   // main_window_playback.cpp (playback loop)
   // ======================================================================
+  COcx1_player MediaPlayer;  // 1001, the hidden player
+
   void KillPlaybackTimers();  // timers 1 and 2
   void ResetBookView();       // init step 20
   void OnNextPhrase();        // 32778, button 1059
   void OnPreviousPhrase();    // 32779, button 1057
+  // ParList's row-changed notification: starts the phrase at the selection mark.
+  void PlayParRow(const RowChange& change);
+  // The next or previous ParList row of the same heading becomes the reading position.
+  void NextPhrase();
+  void PreviousPhrase();
+  // Starts the heading selected in TocTree at its first phrase.
+  void GoToHeading();
+  // Selects the TocTree item of that heading index (heading 0 when none has it).
+  void SelectHeadingById(int index);
+  // Selects a TocTree item the way a reader's choice does: a change of the
+  // selection runs GoToHeading.
+  void SelectTocItem(const wxDataViewItem& item);
+  // Makes a ParList row the reading position and selects it (which plays it).
+  void SelectParRow(int row);
+  void OnTimer(int timerId);
+  void OnHeadingRowChanged(const RowChange& change);
+  void OnDockedTreeSelChanged();
+  // Plays the book's first clip, its spoken title, to its end.
+  void PlayTitleClip();
 
   // ======================================================================
   // main_window_text_view.cpp (the text view and the current-text field)
@@ -298,6 +357,20 @@ class CFennick2Dlg : public wxFrame {
   // What the window does when it goes away: free the accelerators, the
   // panel and the tooltips, and play the closing sound. Runs once.
   void OnDestroyWindow();
+
+  // main_window_playback.cpp
+  void BindPlaybackEvents();
+  void ApplyRateAndVolume();
+  void ShowPageOfPhrase(const std::string& textId, const std::string& parId);
+  void SelectNeighbourPhrase(int step);
+  void ClearSearchHits();
+  void OnHighlightTimer();
+  void OnWatchTimer();
+  void GoToNextHeadingAtEnd();
+  void ReturnToHeadingStart();
+  wxTimer m_highlightTimer;  // timer 1
+  wxTimer m_watchTimer;      // timer 2
+  bool m_highlighting = false;
 
   bool m_loaded = false;
   bool m_destroyHandled = false;

@@ -5,8 +5,6 @@
 #include "player/app/main_window.h"
 
 // main_window_books.cpp
-void CFennick2Dlg::CreateBookTableColumns() {}
-void CFennick2Dlg::WriteLastBookFile() {}
 void CFennick2Dlg::SavePosition() {}
 void CFennick2Dlg::SaveBookmarks() {}
 void CFennick2Dlg::OpenBookFromFile() {}
@@ -14,7 +12,6 @@ void CFennick2Dlg::OpenLastBook() {}
 void CFennick2Dlg::ChangeBookVolume() {}
 
 // main_window_playback.cpp
-void CFennick2Dlg::KillPlaybackTimers() {}
 void CFennick2Dlg::ResetBookView() {}
 void CFennick2Dlg::OnNextPhrase() {}
 void CFennick2Dlg::OnPreviousPhrase() {}

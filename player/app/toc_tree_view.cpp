@@ -1,0 +1,128 @@
+#include "player/app/toc_tree_view.h"
+
+#include <wx/clntdata.h>
+
+namespace {
+
+// The heading index of a tree item.
+class HeadingData : public wxClientData {
+ public:
+  explicit HeadingData(int index) : m_index(index) {}
+  int Index() const { return m_index; }
+
+ private:
+  int m_index;
+};
+
+int ChildCount(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  if (item.IsOk() && !tree->IsContainer(item)) return 0;
+  return tree->GetChildCount(item);
+}
+
+}  // namespace
+
+bool TocTreeView::IsEmpty() const { return m_nodes.empty() && ChildCount(m_tree, wxDataViewItem()) == 0; }
+
+void TocTreeView::DeleteAllItems() {
+  m_nodes.clear();
+  m_tree->DeleteAllItems();
+}
+
+TocTreeWriter::Item TocTreeView::AppendItem(Item parent, const std::string& text, int data) {
+  // Handles are node numbers + 1, so that no item is kRoot.
+  const int parentNode = parent == kRoot ? -1 : static_cast<int>(reinterpret_cast<intptr_t>(parent)) - 1;
+  m_nodes.push_back(Node{text, data, parentNode, {}});
+  const int node = static_cast<int>(m_nodes.size()) - 1;
+  if (parentNode >= 0) m_nodes[parentNode].children.push_back(node);
+  return reinterpret_cast<Item>(static_cast<intptr_t>(node + 1));
+}
+
+void TocTreeView::Build() {
+  for (size_t i = 0; i < m_nodes.size(); ++i)
+    if (m_nodes[i].parent < 0) BuildNode(wxDataViewItem(), static_cast<int>(i));
+  m_nodes.clear();
+}
+
+void TocTreeView::BuildNode(const wxDataViewItem& parent, int node) {
+  const Node& n = m_nodes[node];
+  const wxString text = wxString::FromUTF8(n.text);
+  wxDataViewItem item = n.children.empty()
+                            ? m_tree->AppendItem(parent, text, -1, new HeadingData(n.data))
+                            : m_tree->AppendContainer(parent, text, -1, -1, new HeadingData(n.data));
+  for (int child : n.children) BuildNode(item, child);
+}
+
+namespace toc {
+
+int HeadingIndex(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  if (!item.IsOk()) return -1;
+  const auto* data = dynamic_cast<HeadingData*>(tree->GetItemData(item));
+  return data ? data->Index() : -1;
+}
+
+namespace {
+int CountBelow(wxDataViewTreeCtrl* tree, const wxDataViewItem& parent) {
+  const int children = ChildCount(tree, parent);
+  int count = children;
+  for (int i = 0; i < children; ++i) count += CountBelow(tree, tree->GetNthChild(parent, i));
+  return count;
+}
+
+wxDataViewItem FindBelow(wxDataViewTreeCtrl* tree, const wxDataViewItem& parent, int index) {
+  const int children = ChildCount(tree, parent);
+  for (int i = 0; i < children; ++i) {
+    const wxDataViewItem item = tree->GetNthChild(parent, i);
+    if (HeadingIndex(tree, item) == index) return item;
+    const wxDataViewItem found = FindBelow(tree, item, index);
+    if (found.IsOk()) return found;
+  }
+  return wxDataViewItem();
+}
+
+// The sibling after item under its parent; invalid for the last.
+wxDataViewItem NextSibling(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  const wxDataViewItem parent = Parent(tree, item);
+  const int children = ChildCount(tree, parent);
+  for (int i = 0; i + 1 < children; ++i)
+    if (tree->GetNthChild(parent, i) == item) return tree->GetNthChild(parent, i + 1);
+  return wxDataViewItem();
+}
+}  // namespace
+
+int Count(wxDataViewTreeCtrl* tree) { return CountBelow(tree, wxDataViewItem()); }
+
+wxDataViewItem FirstItem(wxDataViewTreeCtrl* tree) { return FirstChild(tree, wxDataViewItem()); }
+
+wxDataViewItem FirstChild(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  return ChildCount(tree, item) > 0 ? tree->GetNthChild(item, 0) : wxDataViewItem();
+}
+
+bool HasChildren(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  return item.IsOk() && ChildCount(tree, item) > 0;
+}
+
+wxDataViewItem Parent(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  return item.IsOk() ? tree->GetStore()->GetParent(item) : wxDataViewItem();
+}
+
+wxDataViewItem NextVisible(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  if (!item.IsOk()) return wxDataViewItem();
+  if (HasChildren(tree, item) && tree->IsExpanded(item)) return FirstChild(tree, item);
+  for (wxDataViewItem at = item; at.IsOk(); at = Parent(tree, at)) {
+    const wxDataViewItem next = NextSibling(tree, at);
+    if (next.IsOk()) return next;
+  }
+  return wxDataViewItem();
+}
+
+wxDataViewItem FindByHeadingIndex(wxDataViewTreeCtrl* tree, int index) {
+  return FindBelow(tree, wxDataViewItem(), index);
+}
+
+int Level(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  int level = 0;
+  for (wxDataViewItem at = item; at.IsOk(); at = Parent(tree, at)) ++level;
+  return level;
+}
+
+}  // namespace toc

@@ -1,0 +1,63 @@
+#pragma once
+// The heading tree as the player walks it: items of a wxDataViewTreeCtrl
+// whose data is the heading index, and the writer the book reader fills it
+// through.
+//
+// TocTreeView collects what a reading appends and builds the visible tree in
+// one go when the reading is done (Build), so that every item with children
+// is a container and every other item a leaf: a native tree cannot turn a
+// leaf into a parent later, and a container without children would be read
+// out as collapsible. GUI thread only.
+#include <wx/dataview.h>
+
+#include <string>
+#include <vector>
+
+#include "player/book/toc_tree.h"
+
+class TocTreeView : public TocTreeWriter {
+ public:
+  explicit TocTreeView(wxDataViewTreeCtrl* tree) : m_tree(tree) {}
+
+  bool IsEmpty() const override;
+  void DeleteAllItems() override;
+  Item AppendItem(Item parent, const std::string& text, int data) override;
+
+  // Puts the collected items into the tree, after the ones it holds.
+  void Build();
+
+ private:
+  struct Node {
+    std::string text;
+    int data;
+    int parent;  // -1 at the root
+    std::vector<int> children;
+  };
+  void BuildNode(const wxDataViewItem& parent, int node);
+
+  wxDataViewTreeCtrl* m_tree;
+  std::vector<Node> m_nodes;
+};
+
+namespace toc {
+
+// The heading index an item carries (-1 for none).
+int HeadingIndex(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// The number of items in the whole tree.
+int Count(wxDataViewTreeCtrl* tree);
+// The first item at the root (the tree's "root item"); invalid on an empty tree.
+wxDataViewItem FirstItem(wxDataViewTreeCtrl* tree);
+wxDataViewItem FirstChild(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+bool HasChildren(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// The item's parent; invalid at the root level.
+wxDataViewItem Parent(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// The next item a reader moving down the shown tree meets: the first child of
+// an expanded item, else the next sibling of the item or of its nearest
+// ancestor that has one; invalid after the last.
+wxDataViewItem NextVisible(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// The item with that heading index, walking in reading order; invalid when none has it.
+wxDataViewItem FindByHeadingIndex(wxDataViewTreeCtrl* tree, int index);
+// The number of ancestors of the item plus 1.
+int Level(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+
+}  // namespace toc

@@ -31,10 +31,13 @@
 #include <string>
 
 #include "platform/media_player.h"
+#include "platform/text_view.h"
 #include "player/book/book_info.h"
 #include "player/book/book_table.h"
 
 class wxBitmapButton;
+class wxContextMenuEvent;
+class wxMenu;
 class wxDataViewTreeCtrl;
 class wxMenuBar;
 class wxPanel;
@@ -219,10 +222,38 @@ class CFennick2Dlg : public wxFrame {
   // ======================================================================
   // main_window_text_view.cpp (the text view and the current-text field)
   // ======================================================================
-  // Creates TextView on ClientPanel() with id 1004 (constructor step).
+  // Creates TextView on ClientPanel() with id 1004 and gives the current-text
+  // field its context menu (constructor step).
   void CreateTextView();
   // The text view's window; nullptr until it exists.
   wxWindow* TextViewWindow() const;
+  std::unique_ptr<CExplorer1_textview> TextView;  // 1004
+
+  // Timer 1 and RestorePosition: marks the phrase with that fragment id in the
+  // shown page (the previous mark goes), puts its text into the current-text
+  // field and scrolls it to mid-view. A page still loading is marked when it
+  // has come.
+  void HighlightCurrentPhrase(const std::string& fragment);
+  // Timer 1 and the searches: puts the term into the current-text field and
+  // marks it wherever it stands in the page's text (the previous term's marks
+  // go when the term changes).
+  void HighlightSearchTerm(const std::string& term);
+  // The text view's events: a link into a SMIL file becomes a jump to its
+  // heading and phrase; StartPageShown follows every completed page.
+  void OnBeforeNavigate(const std::string& address, bool& cancel);
+  void OnDocumentComplete(const std::string& address);
+  // The current-text field's context menu: Copy (769) and Select all (29696),
+  // each greyed when it would do nothing. OnCurrentTextCommand answers false
+  // for any other command.
+  std::unique_ptr<wxMenu> BuildCurrentTextMenu() const;
+  void OnCurrentTextContextMenu(wxContextMenuEvent& event);
+  bool OnCurrentTextCommand(int id);
+  // The style attribute of the marks from HighlightStyle and HighlightColor;
+  // "" when no style is set.
+  std::string HighlightStyleAttribute() const;
+  void SetCurrentText(const std::string& text);
+  bool m_phrasePending = false;  // a phrase to mark once the page has loaded
+  bool m_termPending = false;    // a term to mark once the page has loaded
 
   // ======================================================================
   // main_window_keys.cpp (key profile and accelerators)
@@ -250,6 +281,17 @@ class CFennick2Dlg : public wxFrame {
   bool TreeShownSetting() const;            // the docked tree is shown
   bool HideButtonsSetting() const;          // the button bar is hidden
   bool HideCurrentTextLineSetting() const;  // the current-text field is hidden
+  // Declared early for the text view; LoadSettings and the style commands set
+  // them. The four styles of the marks (exactly one set by the commands), and
+  // their colour: "#" and six lower-case hex digits.
+  struct HighlightStyleFlags {
+    bool background = false;  // 32844
+    bool italic = false;      // 32847
+    bool bold = false;        // 32846
+    bool fontColor = false;   // 32848
+  };
+  HighlightStyleFlags HighlightStyle;
+  std::string HighlightColor;
 
   // ======================================================================
   // main_window_transport.cpp (transport and reading options)

@@ -15,10 +15,7 @@ void CFennick2Dlg::ChangeBookVolume() {}
 void CFennick2Dlg::ResetBookView() {}
 void CFennick2Dlg::OnNextPhrase() {}
 void CFennick2Dlg::OnPreviousPhrase() {}
-
-// main_window_text_view.cpp
-void CFennick2Dlg::CreateTextView() {}
-wxWindow* CFennick2Dlg::TextViewWindow() const { return nullptr; }
+void CFennick2Dlg::SelectHeadingById(int) {}
 
 // main_window_keys.cpp
 void CFennick2Dlg::SeedKeyProfile() {}

@@ -1,0 +1,371 @@
+// The text view of the main window: the page of the phrase being heard with
+// the phrase and the search term marked in it, the current-text field that
+// repeats the phrase for braille displays, and links into SMIL files turned
+// into jumps.
+//
+// The marks live only in the web view's copy of the page. WebKit writes an
+// element's HTML back in its own form (an XHTML page adds the namespace to
+// every top-level tag, for one), so the phrase mark is found again by the tag
+// exactly as WebKit gave it back after marking, never by the tag we built:
+// that keeps exactly one phrase mark on the page. Search-term marks are put
+// around text only (never into tags, attribute values or entities), so that no
+// term can break the page; they carry an attribute of their own by which they
+// are taken away again.
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+
+#include "platform/js_escape.h"
+#include "platform/text_view.h"
+#include "player/app/control_ids.h"
+#include "player/app/main_window.h"
+#include "player/app/ui_texts.h"
+
+namespace {
+
+// The memory of HighlightCurrentPhrase: once for the process, never cleared.
+struct PhraseMemory {
+  std::string lastFragment;    // the fragment last asked for
+  std::string lastPage;        // BookFolder + location of the last call
+  ::BookInfo lastBook;         // the open book at the last call
+  std::string builtTag;        // the opening tag last built from the style
+  std::string markedFragment;  // the element that carries the mark
+  std::string writtenTag;      // the mark's opening tag as WebKit wrote it back
+};
+PhraseMemory& Phrase() {
+  static PhraseMemory memory;
+  return memory;
+}
+
+// The memory of HighlightSearchTerm.
+struct TermMemory {
+  std::string lastTerm;
+  std::string lastPage;
+  std::string style;  // the style attribute of the term marks last built
+};
+TermMemory& Term() {
+  static TermMemory memory;
+  return memory;
+}
+
+constexpr int kCopyCommand = 769;
+constexpr int kSelectAllCommand = 29696;
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The file name of a path: what follows the last "/".
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The colour as it may stand in an attribute value (it comes from the
+// settings file, which could hold anything).
+std::string AttributeText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// Removes the opening tag at `at` and the "</span>" that closes it (spans
+// inside the mark, such as search-term marks, are skipped over).
+void RemoveSpanAt(std::string& html, size_t at, size_t tagLength) {
+  html.erase(at, tagLength);
+  int depth = 0;
+  for (size_t i = at; i < html.size();) {
+    if (html.compare(i, 7, "</span>") == 0) {
+      if (depth == 0) {
+        html.erase(i, 7);
+        return;
+      }
+      --depth;
+      i += 7;
+    } else if (html.compare(i, 5, "<span") == 0 && i + 5 < html.size() &&
+               (html[i + 5] == ' ' || html[i + 5] == '>')) {
+      ++depth;
+      i += 5;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Wraps each occurrence of the (lower-case) term in the text of the body in a
+// span with the given style, skipping scripts, styles and text already
+// marked; answers the number of marks made. The term is compared with the
+// text lower-cased one character for one.
+const char kMarkTermScript[] = R"JS((function(term, style) {
+  var body = document.body;
+  if (!body || !term) return '0';
+  var lower = function(text) {
+    var out = '';
+    for (var i = 0; i < text.length; ++i) {
+      var c = text.charAt(i), l = c.toLowerCase();
+      out += l.length === 1 ? l : c;
+    }
+    return out;
+  };
+  term = lower(term);
+  var skip = function(node) {
+    for (var p = node.parentNode; p && p !== body; p = p.parentNode) {
+      var name = (p.localName || '').toLowerCase();
+      if (name === 'script' || name === 'style' || name === 'textarea') return true;
+      if (p.hasAttribute && p.hasAttribute('data-kel-term')) return true;
+    }
+    return false;
+  };
+  var walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT, null);
+  var nodes = [];
+  while (walker.nextNode()) if (!skip(walker.currentNode)) nodes.push(walker.currentNode);
+  var count = 0;
+  nodes.forEach(function(node) {
+    var text = node.data, low = lower(text);
+    var at = low.indexOf(term);
+    if (at < 0) return;
+    var parts = document.createDocumentFragment(), from = 0;
+    while (at >= 0) {
+      if (at > from) parts.appendChild(document.createTextNode(text.substring(from, at)));
+      var span = document.createElementNS(body.namespaceURI, 'span');
+      span.setAttribute('data-kel-term', '');
+      if (style) span.setAttribute('style', style);
+      span.appendChild(document.createTextNode(text.substr(at, term.length)));
+      parts.appendChild(span);
+      ++count;
+      from = at + term.length;
+      at = low.indexOf(term, from);
+    }
+    if (from < text.length) parts.appendChild(document.createTextNode(text.substring(from)));
+    node.parentNode.replaceChild(parts, node);
+  });
+  return String(count);
+}))JS";
+
+// Takes every search-term mark away, leaving its text in place.
+const char kUnmarkTermsScript[] = R"JS((function() {
+  var marks = document.querySelectorAll('span[data-kel-term]');
+  for (var i = 0; i < marks.length; ++i) {
+    var span = marks[i], parent = span.parentNode;
+    while (span.firstChild) parent.insertBefore(span.firstChild, span);
+    parent.removeChild(span);
+    parent.normalize();
+  }
+  return String(marks.length);
+})())JS";
+
+}  // namespace
+
+// The style attribute of a highlight, chosen by priority: background, font
+// colour, bold, italic; "" when none of them is set.
+std::string CFennick2Dlg::HighlightStyleAttribute() const {
+  const HighlightStyleFlags& style = HighlightStyle;
+  if (style.background) return "background-color: " + AttributeText(HighlightColor);
+  if (style.fontColor) return "color: " + AttributeText(HighlightColor);
+  if (style.bold) return "font-weight: bold";
+  if (style.italic) return "font-style: italic";
+  return "";
+}
+
+void CFennick2Dlg::CreateTextView() {
+  TextView = std::make_unique<CExplorer1_textview>(ClientPanel(), kIdTextView);
+  TextView->OnBeforeNavigate2 = [this](const std::string& address, bool& cancel) {
+    OnBeforeNavigate(address, cancel);
+  };
+  TextView->OnDocumentComplete = [this](const std::string& address) { OnDocumentComplete(address); };
+  CurrentTextField->Bind(wxEVT_CONTEXT_MENU, &CFennick2Dlg::OnCurrentTextContextMenu, this);
+  CurrentTextField->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+    if (!OnCurrentTextCommand(event.GetId())) event.Skip();
+  });
+}
+
+wxWindow* CFennick2Dlg::TextViewWindow() const { return TextView ? TextView->GetWindow() : nullptr; }
+
+void CFennick2Dlg::SetCurrentText(const std::string& text) {
+  CurrentTextField->SetValue(wxString::FromUTF8(text));
+}
+
+void CFennick2Dlg::HighlightCurrentPhrase(const std::string& fragment) {
+  PhraseMemory& memory = Phrase();
+  // 1-2. Nothing on the start page or without a book.
+  if (StartPageShown || !BookOpen) return;
+  const std::string location = TextView->get_LocationName();
+  if (Contains(location, UiTexts[42])) return;
+  const std::string page = BookFolder + location;
+
+  const std::optional<HtmlDocument> document = TextView->get_Document();
+  // 3-4. The same phrase on the same page again changes nothing; while the
+  // page is still loading the phrase is marked when it has come.
+  const bool same = EqualNoCase(fragment, memory.lastFragment) && EqualNoCase(page, memory.lastPage);
+  if (!same && !document) m_phrasePending = true;
+  if (!same && document) {
+    // 5. Take the previous mark away.
+    if (!memory.markedFragment.empty() && !memory.writtenTag.empty() && EqualNoCase(page, memory.lastPage) &&
+        BookInfo == memory.lastBook) {
+      if (const std::optional<HtmlElement> old = document->getElementById(memory.markedFragment)) {
+        std::string html = old->get_innerHTML();
+        const size_t at = html.find(memory.writtenTag);
+        if (at != std::string::npos) RemoveSpanAt(html, at, memory.writtenTag.size());
+        old->put_innerHTML(html);
+      }
+    }
+    memory.markedFragment.clear();
+    // 6. The tag of the current style (the last one when no style is set).
+    const std::string style = HighlightStyleAttribute();
+    if (!style.empty()) memory.builtTag = "<span style=\"" + style + "\">";
+    // 7. Mark the phrase.
+    if (const std::optional<HtmlElement> element = document->getElementById(fragment)) {
+      if (!memory.builtTag.empty()) {
+        element->put_innerHTML(memory.builtTag + element->get_innerHTML() + "</span>");
+        const std::string written = element->get_innerHTML();
+        const size_t end = written.find('>');
+        memory.writtenTag = written.rfind("<span", 0) == 0 && end != std::string::npos
+                                ? written.substr(0, end + 1)
+                                : std::string();
+        if (!memory.writtenTag.empty()) memory.markedFragment = fragment;
+      }
+      SetCurrentText(element->get_innerText());
+      element->scrollIntoView();
+      // Mid-view: the phrase's top half a view below the top of the view.
+      const HtmlElement body = document->body();
+      const int height = body.get_scrollHeight();
+      const int top = body.get_scrollTop();
+      const int view = TextView->get_Height();
+      body.put_scrollTop(height - top > view ? top - view / 2 : height);
+    }
+    memory.lastFragment = fragment;
+  }
+  // 8.
+  memory.lastPage = page;
+  memory.lastBook = BookInfo;
+}
+
+void CFennick2Dlg::HighlightSearchTerm(const std::string& term) {
+  TermMemory& memory = Term();
+  // 1.
+  SetCurrentText(term);
+  // 2.
+  if (StartPageShown) return;
+  const std::string page = TextView->get_LocationName();
+  const std::optional<HtmlDocument> document = TextView->get_Document();
+  if (!document) {
+    // Marked when the page has come.
+    m_termPending = true;
+    return;
+  }
+  // 3. The previous term's marks go when another term comes on the same page.
+  if (page == memory.lastPage && term != memory.lastTerm) TextView->RunScript(kUnmarkTermsScript);
+  // 4.
+  const std::string style = HighlightStyleAttribute();
+  if (!style.empty()) memory.style = style;
+  // 5. Mark the new term, never in the navigation centre or a start page.
+  const std::string name = FileNameOf(page);
+  const bool markable = !InTextSearchActive && !term.empty() &&
+                        (page != memory.lastPage || term != memory.lastTerm) && !Contains(name, "ncc.html") &&
+                        !Contains(name, "NCC.HTML") && !Contains(name, "start_de.html") &&
+                        !Contains(name, "start_en.html");
+  if (markable) {
+    TextView->RunScript(std::string(kMarkTermScript) + "(" + JsStringLiteral(term) + "," +
+                        JsStringLiteral(memory.style) + ")");
+    memory.lastPage = page;
+  }
+  // 6.
+  memory.lastTerm = term;
+}
+
+void CFennick2Dlg::OnBeforeNavigate(const std::string& address, bool& cancel) {
+  // Only links into SMIL files while a book is open are ours; every other
+  // address is opened as usual.
+  if (!BookOpen) return;
+  if (!Contains(address, ".smil") && !Contains(address, ".SMIL")) return;
+  // 1.
+  cancel = true;
+  ForceSeek = true;
+  // 2-3. The fragment after the first "#", the SMIL name before it, after the last "/".
+  const size_t hash = address.find('#');
+  std::string fragment;
+  if (hash != std::string::npos) fragment = address.substr(hash + 1, address.find('"', hash + 1) - hash - 1);
+  const std::string smil = hash == std::string::npos ? std::string() : FileNameOf(address.substr(0, hash));
+  // 4. The heading of that SMIL file.
+  for (int row = 0; row < HeadingList.GetItemCount(); ++row) {
+    if (HeadingList.GetItemText(row, heading_col::kSmil) == smil) {
+      SelectHeadingById(std::atoi(HeadingList.GetItemText(row, heading_col::kTreeId).c_str()));
+      break;
+    }
+  }
+  // 5. The phrase of that fragment, first in book order.
+  if (fragment.empty()) return;
+  for (int row = 0; row < ParList.GetItemCount(); ++row) {
+    if (ParList.GetItemText(row, par_col::kTextId) == fragment ||
+        ParList.GetItemText(row, par_col::kParId) == fragment) {
+      ForceSeek = true;
+      ParList.SetSelectionMark(row);
+      ParList.SetItemState(row, kRowSelected, kRowSelected);
+      break;
+    }
+  }
+}
+
+void CFennick2Dlg::OnDocumentComplete(const std::string& address) {
+  StartPageShown = Contains(address, UiTexts[42]);
+  // A highlight asked for while the page was on its way is done now.
+  const bool term = m_termPending, phrase = m_phrasePending;
+  m_termPending = m_phrasePending = false;
+  if (term) HighlightSearchTerm(SearchTerm);
+  if (phrase) HighlightCurrentPhrase(CurrentFragment);
+}
+
+std::unique_ptr<wxMenu> CFennick2Dlg::BuildCurrentTextMenu() const {
+  long from = 0, to = 0;
+  CurrentTextField->GetSelection(&from, &to);
+  const long length = CurrentTextField->GetLastPosition();
+  auto menu = std::make_unique<wxMenu>();
+  menu->Append(kCopyCommand, wxString::FromUTF8(UiTexts[244]));
+  menu->Enable(kCopyCommand, from != to);
+  menu->Append(kSelectAllCommand, wxString::FromUTF8(UiTexts[245]));
+  menu->Enable(kSelectAllCommand, length != 0 && !(from == 0 && to == length));
+  return menu;
+}
+
+void CFennick2Dlg::OnCurrentTextContextMenu(wxContextMenuEvent& event) {
+  CurrentTextField->SetFocus();
+  const std::unique_ptr<wxMenu> menu = BuildCurrentTextMenu();
+  wxPoint at = event.GetPosition();
+  // From the keyboard there is no point: the menu opens at the field.
+  at = at == wxDefaultPosition ? wxDefaultPosition : CurrentTextField->ScreenToClient(at);
+  CurrentTextField->PopupMenu(menu.get(), at);
+}
+
+bool CFennick2Dlg::OnCurrentTextCommand(int id) {
+  if (id == kCopyCommand) {
+    CurrentTextField->Copy();
+    return true;
+  }
+  if (id == kSelectAllCommand) {
+    CurrentTextField->SetSelection(-1, -1);
+    return true;
+  }
+  return false;
+}

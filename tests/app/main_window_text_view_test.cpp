@@ -1,0 +1,355 @@
+// The text view of the main window on the real WebKit view: the phrase and
+// search-term marks, the current-text field and links into SMIL files.
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/text_view.h"
+#include "player/app/main_window.h"
+#include "player/app/ui_texts.h"
+#include "player/book/folders.h"
+#include "support/gui_main_window.h"
+#include "support/temp_folder.h"
+#include "support/wx_test_env.h"
+
+namespace {
+
+constexpr int kLoadTimeoutMs = 20000;
+
+// A book page in both forms WebKit knows: XHTML with its XML declaration, as
+// DAISY books write them, and plain HTML.
+std::string Page(bool xhtml, const std::string& body) {
+  if (xhtml)
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Book</title></head>\n<body>" +
+           body + "</body></html>\n";
+  return "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+         "<title>Book</title></head>\n<body>" +
+         body + "</body></html>\n";
+}
+
+class MainWindowTextView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = &fx.Window();
+    window->SetSize(800, 600);
+    window->Show();
+    window->TextView->GetWindow()->SetSize(0, 0, 780, 400);
+    window->BookOpen = true;
+    window->BookFolder = folder.Path();
+    window->HighlightStyle = {};
+    window->HighlightStyle.background = true;
+    window->HighlightColor = "#ff8000";
+    completed = 0;
+    window->TextView->OnDocumentComplete = [this](const std::string& address) {
+      window->OnDocumentComplete(address);
+      ++completed;
+    };
+  }
+  void Show(const std::string& relative) {
+    const int before = completed;
+    window->TextView->Navigate(folder.Path() + relative);
+    ASSERT_TRUE(PumpUntil([&] { return completed > before; }, kLoadTimeoutMs));
+  }
+  std::string Eval(const std::string& script) {
+    return window->TextView->RunScript(script).value_or("<failed>");
+  }
+  int Count(const std::string& selector) {
+    return std::stoi(Eval("String(document.querySelectorAll('" + selector + "').length)"));
+  }
+  // Phrase marks: the highlight spans that are not search-term marks.
+  int PhraseMarks() { return Count("span[style]:not([data-kel-term])"); }
+  std::string MarkedText() {
+    return Eval(
+        "var "
+        "m=document.querySelector('span[style]:not([data-kel-term])');m?m.parentNode.id+'|'+m.textContent:'"
+        "'");
+  }
+  std::string CurrentText() { return window->CurrentTextField->GetValue().utf8_string(); }
+
+  MainWindowFixture fx;
+  TempFolder folder;
+  CFennick2Dlg* window = nullptr;
+  int completed = 0;
+};
+
+TEST_F(MainWindowTextView, ExactlyOnePhraseMarkAfterManyPhraseChanges) {
+  for (const bool xhtml : {true, false}) {
+    SCOPED_TRACE(xhtml ? "xhtml" : "html");
+    std::string body;
+    for (int i = 0; i < 12; ++i)
+      body += "<p id=\"p" + std::to_string(i) + "\">Phrase <em>number</em> " + std::to_string(i) +
+              " with <span class=\"x\">a span</span> in it.</p>\n";
+    const std::string name = xhtml ? "text.html" : "plain.html";
+    folder.Write(name, Page(xhtml, body));
+    Show(name);
+    const std::vector<int> order = {0, 1, 2, 2, 3, 11, 10, 4, 4, 5, 0, 7, 6, 9, 8, 1};
+    for (size_t step = 0; step < order.size(); ++step) {
+      const std::string id = "p" + std::to_string(order[step]);
+      // Switch styles now and then: the old mark must still go.
+      window->HighlightStyle = {};
+      if (step % 4 == 0) window->HighlightStyle.background = true;
+      if (step % 4 == 1) window->HighlightStyle.bold = true;
+      if (step % 4 == 2) window->HighlightStyle.italic = true;
+      if (step % 4 == 3) window->HighlightStyle.fontColor = true;
+      window->HighlightCurrentPhrase(id);
+      ASSERT_EQ(PhraseMarks(), 1) << "after " << id;
+      EXPECT_EQ(MarkedText(), id + "|Phrase number " + std::to_string(order[step]) + " with a span in it.");
+      EXPECT_EQ(CurrentText(), "Phrase number " + std::to_string(order[step]) + " with a span in it.");
+    }
+    // The book's own spans and the page's text are untouched.
+    EXPECT_EQ(Count("span.x"), 12);
+    EXPECT_EQ(Count("em"), 12);
+  }
+}
+
+TEST_F(MainWindowTextView, ASearchTermInsideThePhraseSurvivesTheMarksMoving) {
+  folder.Write("t.html", Page(true,
+                              "<p id=\"a\">the apple tree</p><p id=\"b\">an apple pie</p>"
+                              "<p id=\"c\">no fruit</p>"));
+  Show("t.html");
+  window->HighlightSearchTerm("apple");
+  EXPECT_EQ(Count("span[data-kel-term]"), 2);
+  for (const char* id : {"a", "b", "c", "a"}) {
+    window->HighlightSearchTerm("apple");
+    window->HighlightCurrentPhrase(id);
+    EXPECT_EQ(PhraseMarks(), 1) << id;
+    EXPECT_EQ(Count("span[data-kel-term]"), 2) << id;
+    EXPECT_EQ(Eval("Array.prototype.map.call(document.querySelectorAll('span[data-kel-term]'),"
+                   "function(s){return s.textContent}).join(',')"),
+              "apple,apple");
+  }
+  EXPECT_EQ(CurrentText(), "the apple tree");
+}
+
+TEST_F(MainWindowTextView, SearchTermsMarkTextOnlyAndLeaveThePageIntact) {
+  const std::string body =
+      "<p id=\"a\" class=\"spanned\">A class of its own &amp; a <span class=\"span\">span</span> here.</p>\n"
+      "<p id=\"b\"><a href=\"chapter_01.smil#par_1\">see chapter_01</a> <img src=\"pic_chapter.png\" "
+      "alt=\"class picture\" /></p>\n"
+      "<p id=\"c\">SPAN and Span and amp</p>\n";
+  struct Case {
+    const char* term;
+    int marks;  // occurrences in the text, whatever the letter case
+  };
+  const Case cases[] = {{"class", 1},       {"span", 3}, {"chapter_01", 1}, {"amp", 1},
+                        {"pic_chapter", 0}, {"href", 0}, {"p", 5},          {"&", 1}};
+  for (const bool xhtml : {true, false}) {
+    SCOPED_TRACE(xhtml ? "xhtml" : "html");
+    const std::string name = xhtml ? "search.html" : "search_plain.html";
+    folder.Write(name, Page(xhtml, body));
+    Show(name);
+    const std::string original = window->TextView->get_Document()->body().get_innerHTML();
+    const std::string originalText = Eval("document.body.textContent");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.term);
+      window->HighlightSearchTerm(c.term);
+      EXPECT_EQ(CurrentText(), c.term);
+      EXPECT_EQ(Count("span[data-kel-term]"), c.marks);
+      // Text, links, pictures and the book's classes as they were.
+      EXPECT_EQ(Eval("document.body.textContent"), originalText);
+      EXPECT_EQ(Eval("document.querySelector('a').getAttribute('href')"), "chapter_01.smil#par_1");
+      EXPECT_EQ(Eval("document.querySelector('img').getAttribute('src')"), "pic_chapter.png");
+      EXPECT_EQ(Eval("document.querySelector('img').getAttribute('alt')"), "class picture");
+      EXPECT_EQ(Count("span.span"), 1);
+      EXPECT_EQ(Count("p.spanned"), 1);
+      // The same term again on the same page adds nothing.
+      window->HighlightSearchTerm(c.term);
+      EXPECT_EQ(Count("span[data-kel-term]"), c.marks);
+    }
+    // An empty term takes every mark away: the page is as it came.
+    window->HighlightSearchTerm("");
+    EXPECT_EQ(Count("span[data-kel-term]"), 0);
+    EXPECT_EQ(window->TextView->get_Document()->body().get_innerHTML(), original);
+  }
+}
+
+TEST_F(MainWindowTextView, TermsAreNotMarkedInTheNavigationCentreOrDuringAnInTextSearch) {
+  folder.Write("ncc.html", Page(true, "<h1 id=\"h\">apple</h1>"));
+  folder.Write("text.html", Page(true, "<p id=\"p\">apple</p>"));
+  Show("ncc.html");
+  window->HighlightSearchTerm("apple");
+  EXPECT_EQ(Count("span[data-kel-term]"), 0);
+  Show("text.html");
+  window->InTextSearchActive = true;
+  window->HighlightSearchTerm("apple");
+  EXPECT_EQ(Count("span[data-kel-term]"), 0);
+  window->InTextSearchActive = false;
+  window->HighlightSearchTerm("apple");
+  EXPECT_EQ(Count("span[data-kel-term]"), 1);
+}
+
+TEST_F(MainWindowTextView, TheFourStylesShowOnPhraseAndTerm) {
+  struct Case {
+    const char* name;
+    void (*set)(CFennick2Dlg&);
+    const char* property;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"background", [](CFennick2Dlg& w) { w.HighlightStyle.background = true; }, "backgroundColor",
+       "rgb(0, 128, 255)"},
+      {"font colour", [](CFennick2Dlg& w) { w.HighlightStyle.fontColor = true; }, "color",
+       "rgb(0, 128, 255)"},
+      {"bold", [](CFennick2Dlg& w) { w.HighlightStyle.bold = true; }, "fontWeight", "700"},
+      {"italic", [](CFennick2Dlg& w) { w.HighlightStyle.italic = true; }, "fontStyle", "italic"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string name = "style" + std::to_string(i) + ".html";
+    folder.Write(name, Page(true, "<p id=\"p\">plain words</p><p id=\"q\">more words</p>"));
+    Show(name);
+    window->HighlightStyle = {};
+    c.set(*window);
+    window->HighlightColor = "#0080ff";
+    window->HighlightSearchTerm("more");
+    window->HighlightCurrentPhrase("p");
+    EXPECT_EQ(Eval("getComputedStyle(document.querySelector('span[style]:not([data-kel-term])'))." +
+                   std::string(c.property)),
+              c.value);
+    EXPECT_EQ(
+        Eval("getComputedStyle(document.querySelector('span[data-kel-term]'))." + std::string(c.property)),
+        c.value);
+  }
+  // With no style set the last one stays.
+  window->HighlightStyle = {};
+  window->HighlightCurrentPhrase("q");
+  EXPECT_EQ(PhraseMarks(), 1);
+  EXPECT_EQ(Eval("getComputedStyle(document.querySelector('span[style]:not([data-kel-term])')).fontStyle"),
+            "italic");
+}
+
+TEST_F(MainWindowTextView, ThePhraseIsScrolledToMidView) {
+  std::string body;
+  for (int i = 0; i < 300; ++i)
+    body += "<p id=\"p" + std::to_string(i) + "\">line " + std::to_string(i) + "</p>";
+  folder.Write("long.html", Page(true, body));
+  Show("long.html");
+  const int view = window->TextView->get_Height();
+  window->HighlightCurrentPhrase("p150");
+  const int top =
+      std::stoi(Eval("String(Math.round(document.getElementById('p150').getBoundingClientRect().top))"));
+  EXPECT_NEAR(top, view / 2, 2);
+  // Near the end of the page: scrolled to the end.
+  window->HighlightCurrentPhrase("p298");
+  EXPECT_EQ(Eval("String(Math.round(document.scrollingElement.scrollTop + innerHeight) >= "
+                 "document.scrollingElement.scrollHeight - 1)"),
+            "true");
+}
+
+TEST_F(MainWindowTextView, APhraseAskedForWhileItsPageLoadsIsMarkedWhenItHasCome) {
+  folder.Write("one.html", Page(true, "<p id=\"a\">first page</p>"));
+  folder.Write("two.html", Page(true, "<p id=\"b\">second page</p>"));
+  Show("one.html");
+  window->HighlightCurrentPhrase("a");
+  window->CurrentFragment = "b";
+  const int before = completed;
+  window->TextView->Navigate(folder.Path() + "two.html");
+  window->HighlightSearchTerm("");
+  window->HighlightCurrentPhrase("b");
+  ASSERT_TRUE(PumpUntil([&] { return completed > before; }, kLoadTimeoutMs));
+  EXPECT_EQ(PhraseMarks(), 1);
+  EXPECT_EQ(MarkedText(), "b|second page");
+  EXPECT_EQ(CurrentText(), "second page");
+}
+
+TEST_F(MainWindowTextView, NothingIsMarkedOnTheStartPage) {
+  folder.Write("documents/html/start_de.html", Page(true, "<p id=\"a\">Willkommen apple</p>"));
+  window->StartFolder = folder.Path().substr(0, folder.Path().size() - 1);
+  const int before = completed;
+  window->TextView->Navigate(window->StartFolder + UiTexts[42]);
+  ASSERT_TRUE(PumpUntil([&] { return completed > before; }, kLoadTimeoutMs));
+  EXPECT_TRUE(window->StartPageShown);
+  window->HighlightSearchTerm("apple");
+  window->HighlightCurrentPhrase("a");
+  EXPECT_EQ(PhraseMarks() + Count("span[data-kel-term]"), 0);
+  // A book page clears it again.
+  folder.Write("text.html", Page(true, "<p id=\"a\">apple</p>"));
+  Show("text.html");
+  EXPECT_FALSE(window->StartPageShown);
+}
+
+TEST_F(MainWindowTextView, ALinkIntoASmilFileJumpsToItsPhrase) {
+  folder.Write("text.html", Page(true,
+                                 "<p id=\"t1\"><a id=\"l\" href=\"chapter2.smil#par12\">chapter two</a> "
+                                 "<a id=\"o\" href=\"other.html\">other</a></p>"));
+  folder.Write("other.html", Page(true, "<p id=\"x\">other</p>"));
+  Show("text.html");
+  // Heading rows and phrase rows as the reader fills them.
+  if (window->HeadingList.GetColumnCount() == 0) CreateHeadingListColumns(window->HeadingList);
+  if (window->ParList.GetColumnCount() == 0) CreateParListColumns(window->ParList);
+  const char* headings[][2] = {{"chapter1.smil", "0"}, {"chapter2.smil", "1"}};
+  for (const auto& h : headings) {
+    const int row = window->HeadingList.AppendRow("1");
+    window->HeadingList.SetItemText(row, heading_col::kSmil, h[0]);
+    window->HeadingList.SetItemText(row, heading_col::kTreeId, h[1]);
+  }
+  const char* phrases[][3] = {{"0", "par1", "t1"}, {"1", "par11", "t11"}, {"1", "par12", "t12"}};
+  for (const auto& p : phrases) {
+    const int row = window->ParList.AppendRow(p[0]);
+    window->ParList.SetItemText(row, par_col::kParId, p[1]);
+    window->ParList.SetItemText(row, par_col::kTextId, p[2]);
+  }
+  std::vector<int> selected;
+  window->ParList.SetRowChangedHandler([&](const RowChange& change) {
+    if (change.newState == kRowSelected) selected.push_back(change.row);
+  });
+  window->ForceSeek = false;
+  Eval("document.getElementById('l').click(); ''");
+  ASSERT_TRUE(PumpUntil([&] { return !selected.empty(); }, kLoadTimeoutMs));
+  EXPECT_EQ(selected, std::vector<int>{2});
+  EXPECT_EQ(window->ParList.GetSelectionMark(), 2);
+  EXPECT_TRUE(window->ForceSeek);
+  PumpFor(300);
+  EXPECT_EQ(window->TextView->get_LocationName(), folder.Path() + "text.html");
+
+  // An ordinary link is followed, and moves no phrase.
+  const int before = completed;
+  Eval("document.getElementById('o').click(); ''");
+  ASSERT_TRUE(PumpUntil([&] { return completed > before; }, kLoadTimeoutMs));
+  EXPECT_EQ(window->TextView->get_LocationName(), folder.Path() + "other.html");
+  EXPECT_EQ(selected.size(), 1u);
+}
+
+TEST_F(MainWindowTextView, TheCurrentTextMenuGreysWhatCannotBeDone) {
+  struct Case {
+    const char* text;
+    long from, to;
+    bool copy, selectAll;
+  };
+  const Case cases[] = {
+      {"", 0, 0, false, false},
+      {"Hello world", 0, 0, false, true},
+      {"Hello world", 0, 5, true, true},
+      {"Hello world", 0, 11, true, false},
+  };
+  for (const Case& c : cases) {
+    window->CurrentTextField->SetValue(c.text);
+    window->CurrentTextField->SetSelection(c.from, c.to);
+    const std::unique_ptr<wxMenu> menu = window->BuildCurrentTextMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), 2u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), 769);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabel().utf8_string(), UiTexts[244]);
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), 29696);
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetItemLabel().utf8_string(), UiTexts[245]);
+    EXPECT_EQ(menu->IsEnabled(769), c.copy) << c.text << " " << c.to;
+    EXPECT_EQ(menu->IsEnabled(29696), c.selectAll) << c.text << " " << c.to;
+  }
+  window->CurrentTextField->SetSelection(0, 0);
+  EXPECT_TRUE(window->OnCurrentTextCommand(29696));
+  long from = 0, to = 0;
+  window->CurrentTextField->GetSelection(&from, &to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 11);
+  EXPECT_FALSE(window->OnCurrentTextCommand(1234));
+}
+
+}  // namespace

@@ -24,6 +24,12 @@ GstElement* MakeAudioSink(const std::string& description);
 // that ignore case); otherwise the path unchanged.
 std::string ResolvePathCase(const std::string& path);
 
+// The length in seconds of an MPEG audio file (MP3, MP2) reckoned from its
+// size and the bit rate of its first frame, for files that GStreamer can
+// time only once they have played a while (no length header); 0 when the
+// file does not start with two MPEG audio frames (after an ID3v2 tag).
+double EstimateMpegAudioSeconds(const std::string& path);
+
 // "file://" URI of an absolute or relative path; "" when it cannot be made.
 std::string FileUri(const std::string& path);
 

@@ -93,6 +93,9 @@ class COcx1_player::Impl {
   bool m_seekPending = false;                 // m_seekTarget waits for the preroll
   guint32 m_seekSeqnum = GST_SEQNUM_INVALID;  // the last seek made
   double m_seekTarget = 0.0;
+  // Length from the file's size and bit rate, until GStreamer knows better.
+  double m_estimatedDuration = 0.0;
+  std::string m_resolvedPath;
 };
 
 COcx1_player::Impl::Impl() {
@@ -159,7 +162,9 @@ void COcx1_player::Impl::Open(const std::string& path) {
     m_openState = kOpenUndefined;
     return;
   }
-  const std::string uri = gst_audio::FileUri(gst_audio::ResolvePathCase(path));
+  m_resolvedPath = gst_audio::ResolvePathCase(path);
+  m_estimatedDuration = 0.0;
+  const std::string uri = gst_audio::FileUri(m_resolvedPath);
   InstallSink();
   g_object_set(m_playbin, "uri", uri.c_str(), nullptr);
   m_openState = kMediaOpening;
@@ -234,7 +239,9 @@ void COcx1_player::Impl::SetMute(bool mute) {
 double COcx1_player::Impl::Duration() const {
   gint64 duration = 0;
   if (!m_playbin || m_openState != kMediaOpen) return 0.0;
-  if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) || duration <= 0) return 0.0;
+  if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) || duration <= 0) {
+    return m_estimatedDuration;
+  }
   return ToSeconds(duration);
 }
 
@@ -309,6 +316,12 @@ void COcx1_player::Impl::HandleAsyncDone() {
   // start when play was asked for.
   m_prerolled = true;
   m_openState = kMediaOpen;
+  gint64 duration = 0;
+  // MP2 files and MP3s without a length header are timed by GStreamer only
+  // after a second of playing; the reader may ask for the length before.
+  if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) || duration <= 0) {
+    m_estimatedDuration = gst_audio::EstimateMpegAudioSeconds(m_resolvedPath);
+  }
   if (m_seekPending || m_rate != 1.0) Seek(m_seekTarget);
   if (m_playState == kPlaying) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
 }

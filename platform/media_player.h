@@ -87,8 +87,9 @@ class COcx1_player {
 
   class IWMPMedia {
    public:
-    // Length of the open medium in seconds; 0 while it is not known yet
-    // (MP2 files and MP3s without a length header tell it only once they play).
+    // Length of the open medium in seconds, from the moment it is open; 0
+    // before. Of MP2 files and MP3s without a length header it is reckoned
+    // from size and bit rate until playing has timed them.
     double get_duration() const;
 
    private:

@@ -333,6 +333,30 @@ TEST(MediaPlayer, MissingOrBrokenFilesRaiseTheErrorEvent) {
   }
 }
 
+// The reader may ask for the length (title information, winding) as soon as
+// a file is open, also of files that carry no length header.
+TEST(MediaPlayer, DurationIsKnownOnceTheFileIsOpen) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    const char* lame;
+  } cases[] = {{"cbr.mp3", "-b 64"},
+               {"no-header.mp3", "-t -b 48"},
+               {"no-header-vbr.mp3", "-t -V 5"},
+               {"tagged.mp3", "-b 64 --tt Title --add-id3v2 --pad-id3v2"},
+               {"layer2.mp2", ""},
+               {"tone.wav", ""}};
+  RecordingPlayer rec(folder, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeAudio(folder, c.name, "5 sine 440", c.lame);
+    rec.player.put_URL(path);
+    EXPECT_EQ(rec.player.get_currentMedia()->get_duration(), 0.0);
+    ASSERT_TRUE(PumpUntil([&] { return rec.player.get_openState() == COcx1_player::kMediaOpen; }, 5000));
+    EXPECT_NEAR(rec.player.get_currentMedia()->get_duration(), 5.0, 0.1);
+  }
+}
+
 TEST(MediaPlayer, FindsAFileWhoseNameDiffersInCase) {
   TempFolder folder;
   MakeAudio(folder, "Sub/Track01.wav", "0.5 sine 440");
@@ -370,7 +394,12 @@ TEST(MediaPlayer, PlaysTheAudioOfRealBooks) {
     rec.controls().put_currentPosition(1.0);
     ASSERT_TRUE(rec.PlayToEnd(30000));
     EXPECT_EQ(rec.errors, 0);
-    EXPECT_GT(rec.player.get_currentMedia()->get_duration(), 1.0);
+    const double timed = rec.player.get_currentMedia()->get_duration();
+    EXPECT_GT(timed, 1.0);
+    // Its length as reckoned on opening is the one playing has timed.
+    rec.player.put_URL(file);
+    ASSERT_TRUE(PumpUntil([&] { return rec.player.get_openState() == COcx1_player::kMediaOpen; }, 5000));
+    EXPECT_NEAR(rec.player.get_currentMedia()->get_duration(), timed, timed * 0.02);
     EXPECT_GT(rec.capture.Samples().size(), 0u);
   }
 }

@@ -1,0 +1,45 @@
+#pragma once
+// Finding and reading the files a book names (ncc.html, SMIL files, text
+// documents, audio). Books are made on Windows, where names are found whatever
+// their letter case, and real books rely on that.
+#include <string>
+#include <string_view>
+
+// The regular file that `name` (relative to `folder`, which ends in "/") names:
+// folder + name when that exists; otherwise each component of name (separated
+// by "/" or "\") matched regardless of ASCII letter case, taking the first match
+// in byte order. "." and empty components are skipped and ".." goes up a level,
+// but never above `folder`: a name that climbs out of the book finds nothing.
+// Returns the full path, or "" when there is no such regular file (a folder, a
+// device or a pipe does not count as one).
+std::string FindBookFile(const std::string& folder, std::string_view name);
+
+// Reads a book file line by line, as a text-mode file reads: a line is the
+// bytes between line ends ("\n", or "\r\n"), without them; no byte is
+// converted and NUL bytes stay. Lines may be of any length.
+class BookFileReader {
+ public:
+  BookFileReader() = default;
+  ~BookFileReader();
+  BookFileReader(const BookFileReader&) = delete;
+  BookFileReader& operator=(const BookFileReader&) = delete;
+
+  // Opens FindBookFile(folder, name); false when it finds nothing or it does
+  // not open.
+  bool Open(const std::string& folder, std::string_view name);
+  // Opens a path as it stands (a regular file only).
+  bool OpenPath(const std::string& path);
+  bool IsOpen() const { return m_fd >= 0; }
+  // The next line into `line`; false at the end of the file (or on a read error).
+  bool ReadLine(std::string& line);
+  void Close();
+
+ private:
+  bool Fill();
+
+  int m_fd = -1;
+  std::string m_buffer;
+  size_t m_begin = 0;  // unread bytes are m_buffer[m_begin, m_end)
+  size_t m_end = 0;
+  bool m_eof = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// NccReader: reads one DAISY 2.02 book, its ncc.html and the SMIL file of every
+// heading, into the book tables and the heading tree, line by line on the raw
+// bytes by substring search (no HTML or XML parsing: the matching rules are
+// part of how books read). It needs no display: the open-book dialog runs it
+// behind its progress bar, the tests and tools run it alone.
+//
+// The tables and the tree are the caller's and must outlive the reading; their
+// columns must exist. One reader serves one reading, on one thread.
+#include <cstdint>
+#include <string>
+
+#include "player/book/book_info.h"
+
+class BookTable;
+class TocTreeWriter;
+class ReadProgress;
+
+// Results of ReadNcc, the values the open-book dialog ends with.
+inline constexpr int kNccRead = 1;       // the NCC was read, whatever became of its SMIL files
+inline constexpr int kNccNotOpened = 2;  // ncc.html did not open: no book
+
+class NccReader {
+ public:
+  // bookFolder ends in "/"; ncc.html and every file the book names are looked
+  // up below it.
+  NccReader(TocTreeWriter* tocTree, BookTable* headingList, BookTable* parList, BookTable* pageList,
+            BookTable* divList, std::string bookFolder);
+
+  // Empties ParList, PageList, HeadingList and the tree, then reads the book.
+  // progress may be null.
+  int ReadNcc(ReadProgress* progress);
+
+  // The book's metadata and findings, after ReadNcc.
+  BookInfo Info() const;
+  const BookFlags& Flags() const { return m_flags; }
+  int32_t CodePage() const { return m_codePage; }
+
+ private:
+  TocTreeWriter* m_pTocTree;
+  BookTable* m_pHeadingList;
+  BookTable* m_pParList;
+  BookTable* m_pDivList;
+  BookTable* m_pPageList;
+  std::string m_bookFolder;
+  std::string m_title;
+  std::string m_identifier;
+  std::string m_tocItems;
+  std::string m_totalTime;
+  std::string m_date;
+  int32_t m_codePage = 0;
+  std::string m_setInfo;
+  BookFlags m_flags;
+};

@@ -1,0 +1,82 @@
+#include "player/book/book_file_lookup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+TEST(BookFileLookup, FindsNamesAsWindowsWould) {
+  TempFolder outer;
+  const std::string book = outer.Path() + "book/";
+  outer.Write("book/ncc.html", "n");
+  outer.Write("book/Chapter.SMIL", "c");
+  outer.Write("book/Audio/Part1.MP3", "a");
+  outer.Write("book/dup/ABC.smil", "upper");
+  outer.Write("book/dup/abc.smil", "lower");
+  outer.Write("book/dup/Abc.smil", "mixed");
+  outer.Write("book/back\\slash.smil", "literal");
+  outer.Write("book/sub/x.smil", "x");
+  outer.Write("secret.smil", "outside");
+  mkdir((book + "folder.smil").c_str(), 0700);
+  mkfifo((book + "pipe.smil").c_str(), 0600);
+
+  struct Case {
+    const char* name;
+    const char* found;  // below the book folder; "" for nothing
+  } cases[] = {
+      {"ncc.html", "ncc.html"},
+      {"NCC.HTML", "ncc.html"},
+      {"chapter.smil", "Chapter.SMIL"},
+      {"audio/part1.mp3", "Audio/Part1.MP3"},
+      {"AUDIO\\PART1.mp3", "Audio/Part1.MP3"},           // Windows separators
+      {"dup/abc.smil", "dup/abc.smil"},                  // the exact name first
+      {"dup/aBC.smil", "dup/ABC.smil"},                  // else the first match in byte order
+      {"back\\slash.smil", "back\\slash.smil"},          // a file whose name holds one
+      {"./sub/../sub//x.smil", "./sub/../sub//x.smil"},  // as given, when it is there
+      {"./SUB/../sub//X.smil", "sub/x.smil"},
+      {"sub/../../secret.smil", ""},  // out of the book
+      {"../book/ncc.html", ""},
+      {"../secret.smil", ""},
+      {"", ""},             // the folder itself
+      {"folder.smil", ""},  // a folder is no file
+      {"FOLDER.SMIL", ""},
+      {"pipe.smil", ""},  // nor is a pipe
+      {"missing.smil", ""},
+      {"ncc.html/x", ""},
+  };
+  for (const Case& c : cases) {
+    std::string expected = *c.found ? book + c.found : "";
+    EXPECT_EQ(FindBookFile(book, c.name), expected) << c.name;
+  }
+}
+
+TEST(BookFileReader, ReadsLinesAsATextModeFileDoes) {
+  TempFolder folder;
+  const std::string longLine(200000, 'x');
+  const std::string nul("nul\0byte", 8);
+  folder.Write("a.txt", "one\r\ntwo\n\n\r\nthree\rstill three\n" + nul + "\r\n" + longLine + "\r\nlast");
+  BookFileReader reader;
+  ASSERT_TRUE(reader.Open(folder.Path(), "A.TXT"));
+  std::vector<std::string> lines;
+  for (std::string line; reader.ReadLine(line);) lines.push_back(line);
+  const std::vector<std::string> expected = {"one", "two",    "",    "", "three\rstill three",
+                                             nul,   longLine, "last"};
+  ASSERT_EQ(lines.size(), expected.size());
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i] == expected[i]) << "line " << i;
+  EXPECT_FALSE(reader.Open(folder.Path(), "b.txt"));
+  EXPECT_FALSE(reader.IsOpen());
+  std::string line;
+  EXPECT_FALSE(reader.ReadLine(line));
+
+  folder.Write("empty.txt", "");
+  ASSERT_TRUE(reader.Open(folder.Path(), "empty.txt"));
+  EXPECT_FALSE(reader.ReadLine(line));
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// The reader over small books written into a temporary folder: each case shows
+// one rule of how the NCC and its SMIL files become the book tables.
+#include "player/book/ncc_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/book_reading.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// Expected rows are written with "|" between cells and "@/" for the book folder.
+std::string Rows(std::string text) {
+  for (char& c : text)
+    if (c == '|') c = '\t';
+  return text;
+}
+std::string Normalized(std::string dump, const std::string& folder) {
+  for (size_t at; (at = dump.find(folder)) != std::string::npos;) dump.replace(at, folder.size(), "@/");
+  return dump;
+}
+
+const std::vector<std::string> kHead = {
+    "<meta name=\"dc:title\" content=\"Test Book\"/>",
+    "<meta name=\"dc:date\" content=\"2024-01-02\"/>",
+    "<meta name=\"ncc:charset\" content=\"utf-8\"/>",
+    "<meta name=\"ncc:tocItems\" content=\"3\"/>",
+};
+
+std::string Heading(int level, const std::string& smil, const std::string& text) {
+  std::string h = "h" + std::to_string(level);
+  return "<" + h + " id=\"x\"><a href=\"" + smil + "\">" + text + "</a></" + h + ">";
+}
+
+std::string TimedSmil(const std::string& time, const std::vector<std::string>& body) {
+  return SmilText({"<meta name=\"ncc:timeInThisSmil\" content=\"" + time + "\"/>"}, body);
+}
+
+struct Case {
+  const char* name;
+  std::map<std::string, std::string> files;  // below the book folder
+  const char* headings;                      // nullptr: not checked
+  const char* pars;
+  const char* pages;
+  const char* divs;
+  const char* tree;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class NccReaderCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(NccReaderCases, FillsTheTables) {
+  const Case& c = GetParam();
+  TempFolder folder;
+  for (const auto& [name, bytes] : c.files) folder.Write(name, bytes);
+  BookReading reading;
+  ASSERT_EQ(reading.Read(folder.Path()), kNccRead);
+  if (c.headings) {
+    EXPECT_EQ(Normalized(reading.HeadingRows(), folder.Path()), Rows(c.headings)) << "HeadingList";
+  }
+  if (c.pars) {
+    EXPECT_EQ(Normalized(reading.ParRows(), folder.Path()), Rows(c.pars)) << "ParList";
+  }
+  if (c.pages) {
+    EXPECT_EQ(Normalized(reading.PageRows(), folder.Path()), Rows(c.pages)) << "PageList";
+  }
+  if (c.divs) {
+    EXPECT_EQ(Normalized(reading.DivRows(), folder.Path()), Rows(c.divs)) << "DivList";
+  }
+  if (c.tree) {
+    EXPECT_EQ(reading.Tree(), Rows(c.tree)) << "TocTree";
+  }
+}
+
+const Case kCases[] = {
+    {"PageBeforeTheFirstHeadingHasNoHeadingId",
+     {{"ncc.html",
+       NccText(kHead, {"<span class=\"page-normal\" id=\"p1\"><a href=\"a.smil#t1\">1</a></span>",
+                       Heading(1, "a.smil#t1", "A"),
+                       "<span class=\"page-normal\" id=\"p2\"><a href=\"a.smil#t2\">2</a></span>"})},
+      {"a.smil", TimedSmil("0:00:10", {ParLines("t1", "a.html#s1", "a.mp3", "0.000", "1.5"),
+                                       ParLines("t2", "a.html#s2", "a.mp3", "1.5", "10.000")})}},
+     "0|1|A|a.smil|00:00:10|00:00:00|0\n",
+     "0|0|t1|@/a.html|s1|tt1|a.mp3|0.000|1.5|\n"
+     "1|0|t2|@/a.html|s2|tt2|a.mp3|1.5|10.000|\n",
+     "0|1|a.smil|t1|\n"
+     "1|2|a.smil|t2|0\n",
+     "",
+     "1|0|A\n"},
+
+    {"HeadingWithMissingSmilKeepsItsRowAndItem",
+     {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A"), Heading(1, "missing.smil#x", "B"),
+                                   Heading(1, "c.smil#x", "C")})},
+      {"a.smil", TimedSmil("0:00:10", {ParLines("a", "t.html#a", "a.mp3", "0", "10")})},
+      {"c.smil", TimedSmil("00:00:05.250", {ParLines("c", "t.html#c", "c.mp3", "0", "5.25")})}},
+     // The elapsed sum adds the heading before each one without an elapsed
+     // time of its own: B adds nothing, C adds B's empty time.
+     "0|1|A|a.smil|00:00:10|00:00:00|0\n"
+     "1|1|B|missing.smil|||1\n"
+     "2|1|C|c.smil|00:00:05.250|00:00:00|2\n",
+     "0|0|a|@/t.html|a|ta|a.mp3|0|10|\n"
+     "1|2|c|@/t.html|c|tc|c.mp3|0|5.25|\n",
+     "",
+     "",
+     "1|0|A\n1|1|B\n1|2|C\n"},
+
+    {"SmilWithoutTimesKeepsTheLastTimeAndSumsTheElapsed",
+     {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A"), Heading(1, "b.smil#x", "B"),
+                                   Heading(1, "c.smil#x", "C"), Heading(1, "d.smil#x", "D")})},
+      {"a.smil", TimedSmil("0:00:10", {})},
+      {"b.smil", SmilText({}, {})},
+      {"c.smil", SmilText({"<meta name=\"ncc:totalElapsedTime\" content=\"0:01:00\"/>"}, {})},
+      {"d.smil", SmilText({}, {})}},
+     "0|1|A|a.smil|00:00:10|00:00:00|0\n"
+     "1|1|B|b.smil|00:00:10|00:00:10|1\n"
+     "2|1|C|c.smil|00:00:10|00:01:00|2\n"
+     "3|1|D|d.smil|00:00:10|00:00:20|3\n",
+     "",
+     nullptr,
+     nullptr,
+     nullptr},
+
+    {"HyphenatedSmilTimeNamesAreReadToo",
+     {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A")})},
+      {"a.smil", SmilText({"<meta name=\"time-in-this-smil\" content=\"0:00:07\"/>",
+                           "<meta name=\"total-elapsed-time\" content=\"01:00:00.5\"/>"},
+                          {})}},
+     "0|1|A|a.smil|00:00:07|01:00:00.5|0\n",
+     "",
+     nullptr,
+     nullptr,
+     nullptr},
+
+    {"ParClipsOnSeparateLinesGiveARowEach",
+     {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A")})},
+      {"a.smil",
+       TimedSmil("0:00:09", {"<par id=\"p\" system-required=\"footnote-on\">",
+                             "<audio src=\"a.mp3\" clip-begin=\"npt=0.000s\" clip-end=\"npt=1.000s\"/>",
+                             "<audio src=\"b.mp3\" clip-begin=\"npt=1.000s\" clip-end=\"npt=2.000s\"/>",
+                             "<text src=\"t.html#f\" id=\"tid\"/>",
+                             "<audio src=\"c.mp3\" clip-begin=\"npt=2.000s\" clip-end=\"npt=3.000s\"/>",
+                             "</par>", ParLines("q", "t.html#g", "d.mp3", "3", "4")})}},
+     nullptr,
+     // Text cells go to the last row written; the second par starts clean.
+     "0|0|p||||a.mp3|0.000|1.000|footnote\n"
+     "1|0|p|@/t.html|f|tid|b.mp3|1.000|2.000|footnote\n"
+     "2|0|p|@/t.html|f|tid|c.mp3|2.000|3.000|footnote\n"
+     "3|0|q|@/t.html|g|tq|d.mp3|3|4|\n",
+     nullptr,
+     nullptr,
+     nullptr},
+
+    {"ParWithoutTextRepeatsTheTextLastRead",
+     {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A")})},
+      {"a.smil",
+       TimedSmil("0:00:09", {ParLines("p", "t.html#f", "a.mp3", "0", "1"), "<par id=\"q\">",
+                             "<audio src=\"a.mp3\" clip-begin=\"npt=1s\" clip-end=\"npt=2s\"/>",
+                             "<audio src=\"a.mp3\" clip-begin=\"npt=2s\" clip-end=\"npt=3s\"/>", "</par>"})}},
+     nullptr,
+     "0|0|p|@/t.html|f|tp|a.mp3|0|1|\n"
+     "1|0|q||||a.mp3|1|2|\n"
+     "2|0|q|@/t.html|f|tp|a.mp3|2|3|\n",
+     nullptr,
+     nullptr,
+     nullptr},
+
+    {"TwoHeadingsInOneSmilReadItTwice",
+     {{"ncc.html", NccText(kHead, {Heading(1, "s.smil#a", "A"), Heading(2, "s.smil#b", "B")})},
+      {"s.smil", TimedSmil("0:00:04", {ParLines("a", "t.html#a", "s.mp3", "0", "2"),
+                                       ParLines("b", "t.html#b", "s.mp3", "2", "4")})}},
+     "0|1|A|s.smil|00:00:04|00:00:00|0\n"
+     "1|2|B|s.smil|00:00:04|00:00:04|1\n",
+     "0|0|a|@/t.html|a|ta|s.mp3|0|2|\n"
+     "1|0|b|@/t.html|b|tb|s.mp3|2|4|\n"
+     "2|1|a|@/t.html|a|ta|s.mp3|0|2|\n"
+     "3|1|b|@/t.html|b|tb|s.mp3|2|4|\n",
+     nullptr,
+     nullptr,
+     "1|0|A\n2|1|B\n"},
+
+    {"LevelJumpOfTwoBecomesOne",
+     {{"ncc.html", NccText(kHead, {Heading(1, "m#", "A"), Heading(3, "m#", "B"), Heading(4, "m#", "C")})}},
+     "0|1|A|m|||0\n1|2|B|m|||1\n2|3|C|m|||2\n",
+     "",
+     nullptr,
+     nullptr,
+     "1|0|A\n2|1|B\n3|2|C\n"},
+
+    {"LargerJumpStaysAndGoesToTheRoot",
+     {{"ncc.html", NccText(kHead, {Heading(1, "m#", "A"), Heading(4, "m#", "B")})}},
+     "0|1|A|m|||0\n1|4|B|m|||1\n",
+     "",
+     nullptr,
+     nullptr,
+     "1|0|A\n1|1|B\n"},
+
+    {"DeepHeadingJoinsTheLastItemOfTheLevelAbove",
+     {{"ncc.html", NccText(kHead, {Heading(1, "m#", "A"), Heading(2, "m#", "B"), Heading(3, "m#", "C"),
+                                   Heading(1, "m#", "D"), Heading(4, "m#", "E")})}},
+     "0|1|A|m|||0\n1|2|B|m|||1\n2|3|C|m|||2\n3|1|D|m|||3\n4|4|E|m|||4\n",
+     "",
+     nullptr,
+     nullptr,
+     "1|0|A\n2|1|B\n3|2|C\n4|4|E\n1|3|D\n"},
+
+    {"HeadingOverSeveralLinesIsJoinedWithoutSpaces",
+     {{"ncc.html", NccText(kHead, {"<h2 id=\"x\">", "<a href=\"m#x\">Split", "Title</a>", "</h2>",
+                                   Heading(1, "m#", "Next")})}},
+     "0|2|SplitTitle|m|||0\n1|1|Next|m|||1\n",
+     nullptr,
+     nullptr,
+     nullptr,
+     "1|0|SplitTitle\n1|1|Next\n"},
+
+    {"EndTagAndRuleAreNoHeadings",
+     {{"ncc.html",
+       NccText(kHead, {"<h1/><span class=\"page-normal\" id=\"p\"><a href=\"a.smil#p1\">7</a></span>",
+                       "<hr/>" + Heading(1, "m#", "Hidden"), Heading(1, "m#", "Real")})}},
+     "0|1|Real|m|||0\n",
+     nullptr,
+     "0|7|a.smil|p1|\n",
+     nullptr,
+     "1|0|Real\n"},
+
+    {"HeadingWithoutLinkHasEmptyText",
+     {{"ncc.html", NccText(kHead, {"<h1 id=\"x\">No link</h1>", Heading(2, "m#", "B")})}},
+     "0|1|||||0\n1|2|B|m|||1\n",
+     "",
+     nullptr,
+     nullptr,
+     "1|0|\n2|1|B\n"},
+
+    {"BodyTagWithAttributesGivesAnEmptyBook",
+     {{"ncc.html", "<html>\n<head>\n<meta name=\"dc:title\" content=\"T\"/>\n</head>\n<body class=\"b\">\n" +
+                       Heading(1, "a.smil#x", "A") +
+                       "\n<span class=\"page-normal\"><a href=\"a.smil#p\">1</a></span>\n</body>\n</html>\n"},
+      {"a.smil", TimedSmil("0:00:01", {ParLines("p", "t.html#p", "a.mp3", "0", "1")})}},
+     "",
+     "",
+     "",
+     "",
+     ""},
+
+    {"PagesAndGroupsOverSeveralLinesAreReadAsOne",
+     {{"ncc.html",
+       NccText(kHead,
+               {Heading(1, "m#", "A"), "\t\t<span class=\"page-normal\" id=\"p1\">",
+                "\t\t\t<a href=\"a.smil#t1\">iv</a>", "\t\t</span>", "\t\t<div class=\"group\" id=\"g1\">",
+                "", "  \t<a href=\"b.smil#t2\">Gr&uuml;ppe &amp; mehr</a>", "\t\t</div>",
+                "<span class=\"page-front\" id=\"p2\"><a href=\"c.smil#t3\">v</a></span>"})}},
+     nullptr,
+     nullptr,
+     "0|iv|a.smil|t1|0\n1|v|c.smil|t3|0\n",
+     "0|Gr&uuml;ppe &amp; mehr|b.smil|t2|0\n",
+     nullptr},
+
+    {"NamesAreFoundRegardlessOfCase",
+     {{"NCC.HTML", NccText(kHead, {Heading(1, "A.SMIL#x", "A"), Heading(1, "#x", "NoName")})},
+      {"a.smil", TimedSmil("0:00:03", {ParLines("p", "T.html#p", "A.MP3", "0", "3")})}},
+     "0|1|A|A.SMIL|00:00:03|00:00:00|0\n1|1|NoName||||1\n",
+     "0|0|p|@/T.html|p|tp|A.MP3|0|3|\n",
+     nullptr,
+     nullptr,
+     nullptr},
+
+    {"RelLinkMarksThePhrasesUntilTheParEnds",
+     {{"ncc.html", NccText(kHead, {"<h1 id=\"x\"><a href=\"a.smil#x\" rel=\"next\">A</a></h1>"})},
+      {"a.smil", TimedSmil("0:00:02", {ParLines("p", "t.html#p", "a.mp3", "0", "1"),
+                                       ParLines("q", "t.html#q", "a.mp3", "1", "2")})}},
+     nullptr,
+     "0|0|p|@/t.html|p|tp|a.mp3|0|1|change\n"
+     "1|0|q|@/t.html|q|tq|a.mp3|1|2|\n",
+     nullptr,
+     nullptr,
+     nullptr},
+
+    {"SkipClassOfTheParLastFoundWins",
+     {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A")})},
+      {"a.smil", TimedSmil("0:00:02", {"<par id=\"p\" system-required=\"pagenumber-on\" x=\"sidebar-on\">",
+                                       "<text src=\"t.html#p\" id=\"tp\"/>", "</par>",
+                                       "<par id=\"q\" system-required=\"prodnote-on\">", "</par>"})}},
+     nullptr,
+     "0|0|p|@/t.html|p|tp||||pagenumber\n"
+     "1|0|q|||||||prodnote\n",
+     nullptr,
+     nullptr,
+     nullptr},
+
+    {"WindowsCodePageTextIsConverted",
+     {{"ncc.html", NccText({"<meta name=\"ncc:charset\" content=\"windows-1252\"/>"},
+                           {Heading(1, "m#",
+                                    "Gr\xFC\xDF"
+                                    "e"),
+                            "<div class=\"group\"><a href=\"m#g\">\xC4rger</a></div>",
+                            "<span class=\"page-normal\"><a href=\"m#p\">\xE4</a></span>"})}},
+     // Page text stays as written.
+     "0|1|Gr\xC3\xBC\xC3\x9F"
+     "e|m|||0\n",
+     nullptr,
+     "0|\xE4|m|p|0\n",
+     "0|\xC3\x84rger|m|g|0\n",
+     "1|0|Gr\xC3\xBC\xC3\x9F"
+     "e\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Books, NccReaderCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NccReader, HeadValuesAndFlags) {
+  struct FlagCase {
+    const char* name;
+    std::vector<std::string> head;
+    std::vector<std::string> ncc;
+    std::vector<std::string> smil;
+    BookInfo info;
+    BookFlags flags;
+  };
+  const std::vector<std::string> noSmil;
+  const FlagCase cases[] = {
+      {"no date, last identifier wins, both kinds on one line take ncc:identifier",
+       {"<meta name=\"dc:identifier\" content=\"A\"/>", "<meta name=\"ncc:identifier\" content=\"B\"/>",
+        "<meta name=\"dc:title\" content=\"T\"/><meta name=\"ncc:setInfo\" content=\"2 of 3\"/>",
+        "<meta name=\"dc:identifier\" content=\"X\"/><meta name=\"ncc:identifier\" content=\"Y\"/>",
+        "<meta name=\"ncc:totalTime\" content=\"1:02:03\"/>", "<meta name=\"ncc:tocItems\" content=\"12\"/>"},
+       {"<meta name=\"dc:title\" content=\"Body title\"/>", "<meta name=\"dc:date\" content=\"1999\"/>"},
+       noSmil,
+       {"00-00-0000", "Y", "T", "12", "1:02:03", "2 of 3"},
+       {}},
+      {"content before name gives an empty value; text in NCC.HTML is no text file",
+       {"<meta content=\"Title\" name=\"dc:title\"/>", "<meta name=\"dc:date\" content=\"2001-02-03\"/>"},
+       {"<div class=\"group\"><a href=\"a.smil#g\">G</a></div>"},
+       {ParLines("p", "NCC.HTML#p", "a.mp3", "0", "1"), ParLines("q", "x/ncc.html#q", "a.mp3", "1", "2")},
+       {"2001-02-03", "", "", "", "", ""},
+       {.hasAudio = true, .hasGroups = true}},
+      {"Ncc.html is a text file of its own; skip classes",
+       {},
+       {"<span class=\"page-special\"><a href=\"a.smil#g\">A</a></span>"},
+       {"<par id=\"a\" system-required=\"sidebar-on\">", "<text src=\"Ncc.html#p\" id=\"p\"/>", "</par>",
+        "<par id=\"b\" system-required=\"prodnote-on\">", "</par>",
+        "<par id=\"c\" system-required=\"footnote-on\">", "</par>",
+        "<par id=\"d\" system-required=\"pagenumber-on\">", "</par>"},
+       {"00-00-0000", "", "", "", "", ""},
+       {.hasSidebar = true,
+        .hasProdnote = true,
+        .hasFootnote = true,
+        .hasNccPages = true,
+        .hasTextFiles = true,
+        .hasPageNumbers = true}},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    std::vector<std::string> body = c.ncc;
+    body.push_back(Heading(1, "a.smil#x", "A"));
+    folder.Write("ncc.html", NccText(c.head, body));
+    folder.Write("a.smil", SmilText({}, c.smil));
+    BookReading reading;
+    ASSERT_EQ(reading.Read(folder.Path()), kNccRead);
+    EXPECT_EQ(reading.info, c.info) << reading.Dump();
+    EXPECT_EQ(reading.flags, c.flags) << reading.Dump();
+  }
+}
+
+TEST(NccReader, ReportsEntriesAsItReads) {
+  TempFolder folder;
+  folder.Write("ncc.html",
+               NccText({"<meta name=\"dc:title\" content=\"T\"/>",
+                        "<meta name=\"ncc:tocItems\" content=\" 4 entries\"/>"},
+                       {Heading(1, "m#a", "A"),
+                        "<span class=\"page-normal\"><a href=\"m#1\">1</a><a href=\"m#2\">2</a></span>",
+                        "<h2 id=\"s\">", "<a href=\"m#b\">Split</a></h2>", Heading(2, "m#c", "C")}));
+  BookReading reading;
+  ASSERT_EQ(reading.Read(folder.Path()), kNccRead);
+  // Two links on one line count once; the joined line of a heading is not counted.
+  EXPECT_EQ(reading.progress, (std::vector<std::string>{"toc 0 4", "entry 1 4", "entry 2 4", "entry 3 4"}));
+}
+
+TEST(NccReader, MissingNccEmptiesTheTablesAndReportsIt) {
+  TempFolder book, other;
+  book.Write("ncc.html",
+             NccText(kHead, {Heading(1, "a.smil#x", "A"), "<div class=\"g\"><a href=\"a.smil#g\">G</a></div>",
+                             "<span class=\"page-normal\"><a href=\"a.smil#p\">1</a></span>"}));
+  book.Write("a.smil", TimedSmil("0:00:01", {ParLines("p", "t.html#p", "a.mp3", "0", "1")}));
+  BookReading reading;
+  ASSERT_EQ(reading.Read(book.Path()), kNccRead);
+  ASSERT_EQ(reading.parList.GetItemCount(), 1);
+
+  EXPECT_EQ(reading.Read(other.Path()), kNccNotOpened);
+  EXPECT_EQ(reading.progress, std::vector<std::string>{"missing"});
+  EXPECT_EQ(reading.headingList.GetItemCount(), 0);
+  EXPECT_EQ(reading.parList.GetItemCount(), 0);
+  EXPECT_EQ(reading.pageList.GetItemCount(), 0);
+  EXPECT_TRUE(reading.tree.IsEmpty());
+  // The groups are the flows' to clear: a reading only starts on a reset view.
+  EXPECT_EQ(reading.divList.GetItemCount(), 1);
+
+  // A folder called ncc.html does not open either.
+  TempFolder folderNcc;
+  mkdir((folderNcc.Path() + "ncc.html").c_str(), 0700);
+  EXPECT_EQ(reading.Read(folderNcc.Path()), kNccNotOpened);
+}
+
+TEST(NccReader, ReadingAgainStartsTheRowsAtZero) {
+  TempFolder first, second;
+  first.Write("ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A"), Heading(1, "a.smil#y", "B")}));
+  first.Write("a.smil", TimedSmil("0:00:01", {ParLines("p", "t.html#p", "a.mp3", "0", "1")}));
+  second.Write("ncc.html", NccText(kHead, {Heading(1, "b.smil#x", "Z")}));
+  second.Write("b.smil", TimedSmil("0:00:02", {ParLines("z", "t.html#z", "b.mp3", "0", "2")}));
+  BookReading reading;
+  ASSERT_EQ(reading.Read(first.Path()), kNccRead);
+  ASSERT_EQ(reading.Read(second.Path()), kNccRead);
+  EXPECT_EQ(reading.HeadingRows(), Rows("0|1|Z|b.smil|00:00:02|00:00:00|0\n"));
+  EXPECT_EQ(Normalized(reading.ParRows(), second.Path()), Rows("0|0|z|@/t.html|z|tz|b.mp3|0|2|\n"));
+  EXPECT_EQ(reading.Tree(), Rows("1|0|Z\n"));
+}
+
+}  // namespace

@@ -40,10 +40,16 @@ std::vector<Window> Children(Display* display, Window window) {
 
 }  // namespace
 
-X11TopLevels::X11TopLevels() { m_display = XOpenDisplay(nullptr); }
+X11TopLevels::X11TopLevels(const char* display) { m_display = XOpenDisplay(display); }
 
 X11TopLevels::~X11TopLevels() {
   if (m_display) XCloseDisplay(m_display);
+}
+
+bool X11TopLevels::WindowManagerRunning() {
+  if (!m_display) return false;
+  const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+  return !ReadLongs(m_display, DefaultRootWindow(m_display), check, XA_WINDOW).empty();
 }
 
 std::string X11TopLevels::Caption(WindowId window) {
@@ -166,5 +172,27 @@ void X11TopLevels::Raise(WindowId window) {
   XRaiseWindow(m_display, window);
   for (WindowId dialog : ModalTransientsOf(window)) XRaiseWindow(m_display, dialog);
   SendActivate(window);
+  XFlush(m_display);
+}
+
+void X11TopLevels::RequestClose(WindowId window) {
+  if (!m_display || !window) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(m_display, window, False, NoEventMask, &event);
+  XFlush(m_display);
+}
+
+void X11TopLevels::Minimise(WindowId window) {
+  if (!m_display || !window) return;
+  // Asks a window manager to iconify; without one, the window is unmapped,
+  // which is what an iconified window is.
+  XIconifyWindow(m_display, window, DefaultScreen(m_display));
+  if (!WindowManagerRunning()) XUnmapWindow(m_display, window);
   XFlush(m_display);
 }

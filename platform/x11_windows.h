@@ -20,12 +20,15 @@ class X11TopLevels {
  public:
   using WindowId = unsigned long;
 
-  X11TopLevels();
+  // display: an X display name such as ":1"; nullptr for DISPLAY.
+  explicit X11TopLevels(const char* display = nullptr);
   ~X11TopLevels();
   X11TopLevels(const X11TopLevels&) = delete;
   X11TopLevels& operator=(const X11TopLevels&) = delete;
 
   bool Connected() const { return m_display != nullptr; }
+  // Whether a window manager runs on the display (_NET_SUPPORTING_WM_CHECK).
+  bool WindowManagerRunning();
   // The first top-level window captioned exactly `caption`, 0 when none.
   WindowId FindByCaption(const std::string& caption);
   // Every top-level window captioned exactly `caption`, in stacking order
@@ -37,6 +40,11 @@ class X11TopLevels {
   void Restore(WindowId window);
   // Brings the window to the top, its modal dialogs above it.
   void Raise(WindowId window);
+  // Asks the window to close, as a window manager's close box does
+  // (WM_DELETE_WINDOW).
+  void RequestClose(WindowId window);
+  // Unmaps the window, as a window manager hides a minimised one.
+  void Minimise(WindowId window);
   // The windows on the display from bottom to top (the root's children).
   std::vector<WindowId> StackingOrder();
   // The window's caption ("" when it has none).

@@ -16,6 +16,8 @@
 
 #include "platform/dbus_endpoint.h"
 #include "platform/prompts.h"
+#include "platform/ui_sound.h"
+#include "platform/x11_windows.h"
 #include "player/app/control_ids.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
@@ -291,6 +293,9 @@ bool CFennick2Dlg::OnInitDialog() {
   Centre();
   Maximize();
   Show();
+  // Without a window manager nobody maximises: take the screen ourselves.
+  if (X11TopLevels display; display.Connected() && !display.WindowManagerRunning())
+    SetSize(wxGetClientDisplayRect());
   // 16. The current folder, without its trailing "/" (the root keeps it).
   {
     char buffer[PATH_MAX] = {};

@@ -383,9 +383,8 @@ class CFennick2Dlg : public wxFrame {
   bool OpenCdBookAtStartSetting() const;
 
   // ======================================================================
-  // main_window_help.cpp (sound prompts, help, key assignment, update check)
+  // main_window_help.cpp (help, key assignment, update check)
   // ======================================================================
-  void PlayUISound(const std::string& name, bool wait);
   void ShowHelp();                 // 32867, F1
   void ShowKeyAssignmentDialog();  // 33033
   void CheckForUpdates(int tell);  // 33056; posted by init when CheckUpdatesAtStart is set

@@ -110,7 +110,6 @@ void CFennick2Dlg::OpenCdBook(int) {}
 bool CFennick2Dlg::OpenCdBookAtStartSetting() const { return false; }
 
 // main_window_help.cpp
-void CFennick2Dlg::PlayUISound(const std::string&, bool) {}
 void CFennick2Dlg::ShowHelp() {}
 void CFennick2Dlg::ShowKeyAssignmentDialog() {}
 void CFennick2Dlg::CheckForUpdates(int) {}

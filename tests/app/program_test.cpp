@@ -1,0 +1,197 @@
+// The built program as a user and other programs meet it, each case on a
+// display, a session bus and folders of its own: the window it shows, the
+// interface it answers on the bus, the second start, the ways it ends, and
+// starts in a bad environment.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/x11_windows.h"
+#include "support/gui_program.h"
+#include "support/temp_folder.h"
+
+// Last: its macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr unsigned kFocusTextView = 0x534B0000u | 1004;
+constexpr unsigned kFocusCurrentText = 0x534B0000u | 1046;
+const char* const kCaption = "KEL - KEL Orvane";
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// Polls done() for up to ms milliseconds.
+template <typename F>
+bool Eventually(F done, int ms = 5000) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A plain mapped window of another client, on top when it is made.
+class OtherWindow {
+ public:
+  explicit OtherWindow(const std::string& display) {
+    m_display = XOpenDisplay(display.c_str());
+    m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 200, 200, 0, 0, 0);
+    XMapRaised(m_display, m_window);
+    XFlush(m_display);
+  }
+  ~OtherWindow() { XCloseDisplay(m_display); }
+  unsigned long Id() const { return m_window; }
+
+ private:
+  ::Display* m_display;
+  Window m_window;
+};
+
+// Whether a stands below b in the stacking order.
+bool StandsBelow(X11TopLevels& x11, unsigned long a, unsigned long b) {
+  const auto order = x11.StackingOrder();
+  const auto ia = std::find(order.begin(), order.end(), a), ib = std::find(order.begin(), order.end(), b);
+  return ia != order.end() && ib != order.end() && ia < ib;
+}
+
+std::string FocusTextViewCall(ProgramSession& session) {
+  return session.Run(
+      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
+      "--method org.kelorvane.Player.FocusTextView 2>&1");
+}
+
+}  // namespace
+
+TEST(Program, ShowsTheMaximisedMainWindowAndAnswersOnTheBus) {
+  ProgramSession session;
+  auto player = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const auto windows = x11.FindAllByCaption(kCaption);
+  ASSERT_EQ(windows.size(), 1u);
+  // The whole screen: shown maximised.
+  const std::string geometry = session.Run("xdotool getwindowgeometry " + std::to_string(windows[0]));
+  EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos) << geometry;
+  // The text view has the focus after the start.
+  EXPECT_EQ(session.QueryFocus(), kFocusTextView);
+  EXPECT_NE(FocusTextViewCall(session).find("(uint32 0,)"), std::string::npos);
+  // The data folder is made in XDG_DATA_HOME.
+  EXPECT_TRUE(Exists(session.DataFolder()));
+  x11.RequestClose(windows[0]);
+  EXPECT_EQ(player->WaitExit(15000), 0) << player->Stderr();
+}
+
+TEST(Program, QueryFocusFollowsTheFocusIntoTheCurrentTextField) {
+  ProgramSession session;
+  auto player = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const auto window = x11.FindByCaption(kCaption);
+  // A click into the current-text field (the bottom of the window) focuses it.
+  session.Run("xdotool mousemove --window " + std::to_string(window) + " 400 1000 click 1");
+  EXPECT_TRUE(Eventually([&] { return session.QueryFocus() == kFocusCurrentText; }))
+      << std::hex << session.QueryFocus().value_or(0);
+  // FocusTextView moves it back to the text view and answers 0.
+  EXPECT_NE(FocusTextViewCall(session).find("(uint32 0,)"), std::string::npos);
+  EXPECT_TRUE(Eventually([&] { return session.QueryFocus() == kFocusTextView; }));
+  x11.RequestClose(window);
+  EXPECT_EQ(player->WaitExit(15000), 0);
+}
+
+TEST(Program, SecondStartTellsTheUserAndRestoresTheMinimisedPlayer) {
+  ProgramSession session;
+  auto first = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << first->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const auto window = x11.FindByCaption(kCaption);
+  x11.Minimise(window);
+  ASSERT_TRUE(Eventually([&] { return x11.IsMinimised(window); }));
+
+  // The second start has data folders of its own, to show it touches none.
+  TempFolder second_data;
+  auto second = session.Start({{"XDG_DATA_HOME", second_data.Path() + "data"}});
+  ASSERT_EQ(second->WaitExit(15000), 0) << second->Stderr();
+  const auto prompts = session.Prompts();
+  ASSERT_EQ(prompts.size(), 2u);
+  for (const auto& line : prompts) EXPECT_EQ(line, "message\tKEL Orvane\tKEL Orvane ist bereits aktiv.");
+  EXPECT_TRUE(Eventually([&] { return !x11.IsMinimised(window); }));
+  EXPECT_EQ(x11.FindAllByCaption(kCaption).size(), 1u);
+  EXPECT_FALSE(Exists(second_data.Path() + "data"));
+  EXPECT_TRUE(first->Running());
+  x11.RequestClose(window);
+  EXPECT_EQ(first->WaitExit(15000), 0);
+}
+
+TEST(Program, SecondStartLeavesAPlayerInNormalUseWhereItIs) {
+  ProgramSession session;
+  auto first = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << first->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const auto window = x11.FindByCaption(kCaption);
+  // Another program's window above the player.
+  OtherWindow other(session.Display());
+  ASSERT_TRUE(Eventually([&] { return StandsBelow(x11, window, other.Id()); }));
+  auto second = session.Start();
+  ASSERT_EQ(second->WaitExit(15000), 0) << second->Stderr();
+  EXPECT_EQ(session.Prompts().size(), 2u);
+  // Not raised, not restored: as it was.
+  EXPECT_TRUE(StandsBelow(x11, window, other.Id()));
+  EXPECT_FALSE(x11.IsMinimised(window));
+  x11.RequestClose(window);
+  EXPECT_EQ(first->WaitExit(15000), 0);
+}
+
+TEST(Program, SecondStartRaisesAPlayerBusyWithAModalBox) {
+  ProgramSession session;
+  // The first player shows real boxes: the about box, opened from the keyboard.
+  auto first = session.Start({{"KEL_ORVANE_ANSWERS", "\x01"}, {"KEL_ORVANE_PROMPT_LOG", "\x01"}});
+  ASSERT_TRUE(session.WaitForMainWindow()) << first->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const auto window = x11.FindByCaption(kCaption);
+  session.Run("xdotool windowfocus --sync " + std::to_string(window) +
+              " key F10 sleep 0.3 key Left sleep 0.3 key Down sleep 0.2 key Down sleep 0.2 key Return");
+  unsigned long box = 0;
+  ASSERT_TRUE(Eventually([&] { return (box = x11.FindByCaption("Kel Orvane v 1.0")) != 0; }));
+  ASSERT_TRUE(Eventually([&] { return x11.IsDisabled(window); }));
+  OtherWindow other(session.Display());
+  ASSERT_TRUE(Eventually([&] { return StandsBelow(x11, window, other.Id()); }));
+
+  auto second = session.Start();
+  ASSERT_EQ(second->WaitExit(15000), 0) << second->Stderr();
+  EXPECT_EQ(session.Prompts().size(), 2u);
+  // The player comes to the top, its box still above it.
+  EXPECT_TRUE(StandsBelow(x11, other.Id(), window));
+  EXPECT_TRUE(StandsBelow(x11, window, box));
+}
+
+TEST(Program, AfterThePlayerHasEndedTheNextStartRuns) {
+  ProgramSession session;
+  {
+    auto first = session.Start();
+    ASSERT_TRUE(session.WaitForMainWindow()) << first->Stderr();
+    X11TopLevels x11(session.Display().c_str());
+    x11.RequestClose(x11.FindByCaption(kCaption));
+    ASSERT_EQ(first->WaitExit(15000), 0);
+  }
+  auto next = session.Start();
+  EXPECT_TRUE(session.WaitForMainWindow()) << next->Stderr();
+  EXPECT_TRUE(session.Prompts().empty());
+}
+
+TEST(Program, WithoutADisplayItSaysSoAndFails) {
+  ProgramSession session;
+  auto player = session.Start({{"DISPLAY", "\x01"}, {"WAYLAND_DISPLAY", "\x01"}});
+  const auto status = player->WaitExit(15000);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_GT(*status, 0) << "exit status (negative: killed by a signal)";
+  EXPECT_NE(player->Stderr().find("no display"), std::string::npos) << player->Stderr();
+  EXPECT_FALSE(Exists(session.DataFolder()));
+}

@@ -1,0 +1,243 @@
+#include "gui_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Starts argv with the given environment; stdout into outFd when >= 0.
+int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd, int errFd,
+          int keepFd = -1) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setpgid(0, 0);
+  if (outFd >= 0) dup2(outFd, 1);
+  if (errFd == -2) errFd = open("/dev/null", O_WRONLY);
+  if (errFd >= 0) dup2(errFd, 2);
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != keepFd) close(fd);
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  execvpe(args[0], args.data(), envp.data());
+  _exit(127);
+}
+
+std::vector<std::string> CurrentEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  return env;
+}
+
+void SetVar(std::vector<std::string>& env, const std::string& name, const std::string& value) {
+  const std::string prefix = name + "=";
+  for (auto it = env.begin(); it != env.end();) {
+    if (it->compare(0, prefix.size(), prefix) == 0)
+      it = env.erase(it);
+    else
+      ++it;
+  }
+  if (value != "\x01") env.push_back(prefix + value);
+}
+
+// Reads one line from fd within timeoutMs.
+std::string ReadLine(int fd, int timeoutMs) {
+  std::string line;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  while (Clock::now() < deadline) {
+    char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n == 1) {
+      if (c == '\n') return line;
+      line += c;
+    } else if (n == 0) {
+      break;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return line;
+}
+
+void Stop(int& pid) {
+  if (pid <= 0) return;
+  kill(-pid, SIGTERM);
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+}  // namespace
+
+ProgramProcess::ProgramProcess(int pid, std::string stdoutPath, std::string stderrPath)
+    : m_pid(pid), m_stdout(std::move(stdoutPath)), m_stderr(std::move(stderrPath)) {}
+
+ProgramProcess::~ProgramProcess() {
+  if (!m_status) {
+    int pid = m_pid;
+    Stop(pid);
+  }
+}
+
+bool ProgramProcess::Running() { return !WaitExit(0).has_value(); }
+
+std::optional<int> ProgramProcess::WaitExit(int timeoutMs) {
+  if (m_status) return m_status;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  do {
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+      return m_status;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (Clock::now() < deadline);
+  return std::nullopt;
+}
+
+std::string ProgramProcess::Stdout() const { return ReadAll(m_stdout); }
+std::string ProgramProcess::Stderr() const { return ReadAll(m_stderr); }
+
+std::string ProgramSession::ProgramFolder() { return std::string(KEL_PROGRAM_DIR) + "/"; }
+
+ProgramSession::ProgramSession(bool with_accessibility) : m_accessibility(with_accessibility) {
+  mkdir((m_folder.Path() + "run").c_str(), 0700);
+  mkdir((m_folder.Path() + "data").c_str(), 0700);
+  mkdir((m_folder.Path() + "config").c_str(), 0700);
+  const auto env = CurrentEnvironment();
+  // A display of our own: Xvfb tells its number through a pipe.
+  int pipeFd[2];
+  if (pipe(pipeFd) == 0) {
+    m_xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFd[1]), "-screen", "0", "1280x1024x24",
+                    "-nolisten", "tcp", "-ac"},
+                   env, -1, -2, pipeFd[1]);
+    close(pipeFd[1]);
+    const std::string number = ReadLine(pipeFd[0], 10000);
+    close(pipeFd[0]);
+    if (!number.empty()) m_display = ":" + number;
+  }
+  // A session bus of our own.
+  if (pipe(pipeFd) == 0) {
+    m_dbus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(pipeFd[1])},
+                   env, -1, -2, pipeFd[1]);
+    close(pipeFd[1]);
+    m_bus = ReadLine(pipeFd[0], 10000);
+    close(pipeFd[0]);
+  }
+  if (m_accessibility) {
+    auto atspiEnv = env;
+    SetVar(atspiEnv, "DISPLAY", m_display);
+    SetVar(atspiEnv, "DBUS_SESSION_BUS_ADDRESS", m_bus);
+    m_atspi = Spawn({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"}, atspiEnv, -1, -2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+ProgramSession::~ProgramSession() {
+  Stop(m_atspi);
+  Stop(m_dbus);
+  Stop(m_xvfb);
+}
+
+std::unique_ptr<ProgramProcess> ProgramSession::Start(const std::map<std::string, std::string>& extra,
+                                                      const std::string& program) {
+  auto env = CurrentEnvironment();
+  SetVar(env, "DISPLAY", m_display);
+  SetVar(env, "WAYLAND_DISPLAY", "\x01");
+  SetVar(env, "DBUS_SESSION_BUS_ADDRESS", m_bus);
+  SetVar(env, "XDG_RUNTIME_DIR", m_folder.Path() + "run");
+  SetVar(env, "XDG_DATA_HOME", m_folder.Path() + "data");
+  SetVar(env, "XDG_CONFIG_HOME", m_folder.Path() + "config");
+  SetVar(env, "KEL_ORVANE_AUDIO_SINK", "fakesink sync=true");
+  SetVar(env, "KEL_ORVANE_ANSWERS", AnswersFile());
+  SetVar(env, "KEL_ORVANE_PROMPT_LOG", PromptLog());
+  SetVar(env, "NO_AT_BRIDGE", m_accessibility ? "0" : "1");
+  for (const auto& [name, value] : extra) SetVar(env, name, value);
+  static int count = 0;
+  const std::string base = m_folder.Path() + "program" + std::to_string(++count);
+  const int out = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = open((base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string path = program.empty() ? ProgramFolder() + "KEL Orvane" : program;
+  const int pid = Spawn({path}, env, out, err);
+  close(out);
+  close(err);
+  return std::make_unique<ProgramProcess>(pid, base + ".out", base + ".err");
+}
+
+std::string ProgramSession::Run(const std::string& command, int* status) {
+  const std::string full = "DISPLAY='" + m_display + "' DBUS_SESSION_BUS_ADDRESS='" + m_bus + "' " + command;
+  std::string output;
+  FILE* pipe = popen(full.c_str(), "r");
+  if (!pipe) return output;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int rc = pclose(pipe);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return output;
+}
+
+bool ProgramSession::WaitForMainWindow(int timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < deadline) {
+    int status = 1;
+    Run("xdotool search --onlyvisible --name '^KEL - KEL Orvane$' >/dev/null 2>&1", &status);
+    if (status == 0 && QueryFocus()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+std::optional<unsigned> ProgramSession::QueryFocus() {
+  int status = 1;
+  const std::string out =
+      Run("gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
+          "--method org.kelorvane.Player.QueryFocus 2>/dev/null",
+          &status);
+  // "(uint32 1397425132,)"
+  const size_t at = out.find("uint32 ");
+  if (status != 0 || at == std::string::npos) return std::nullopt;
+  return static_cast<unsigned>(std::stoul(out.substr(at + 7)));
+}
+
+std::vector<std::string> ProgramSession::Prompts() const {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadAll(PromptLog()));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The real program "KEL Orvane" started as a process, for tests of what a user
+// or another program sees. Each ProgramSession has its own X display (a private
+// Xvfb), its own session D-Bus (a private dbus-daemon) and its own XDG
+// folders, so tests that run in parallel never see each other's windows,
+// bus names or files.
+//
+//   ProgramSession session;                    // display + bus + folders
+//   auto player = session.Start();             // the built program
+//   ASSERT_TRUE(session.WaitForMainWindow());  // "KEL - KEL Orvane" is mapped
+//   session.Run("xdotool key alt+F4");         // any tool, on this display and bus
+//   EXPECT_EQ(player->WaitExit(10000), 0);
+//
+// Message boxes of the program are answered from an answers file and logged
+// (KEL_ORVANE_ANSWERS, KEL_ORVANE_PROMPT_LOG); the audio goes to a fake sink.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "temp_folder.h"
+
+class ProgramProcess {
+ public:
+  ProgramProcess(int pid, std::string stdoutPath, std::string stderrPath);
+  ~ProgramProcess();  // kills the process when it still runs
+  int Pid() const { return m_pid; }
+  bool Running();
+  // The exit status; -1000 - signal when killed by a signal; nullopt on timeout.
+  std::optional<int> WaitExit(int timeoutMs);
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+ private:
+  int m_pid;
+  std::optional<int> m_status;
+  std::string m_stdout, m_stderr;
+};
+
+class ProgramSession {
+ public:
+  // with_accessibility: starts an AT-SPI bus in the session and lets the
+  // program register with it (slower; only for the screen-reader tests).
+  explicit ProgramSession(bool with_accessibility = false);
+  ~ProgramSession();
+  ProgramSession(const ProgramSession&) = delete;
+  ProgramSession& operator=(const ProgramSession&) = delete;
+
+  // Starts a program (default: the built player) with the session's
+  // environment plus env (a value of "\x01" removes the variable).
+  std::unique_ptr<ProgramProcess> Start(const std::map<std::string, std::string>& env = {},
+                                        const std::string& program = "");
+  // Runs a shell command on this display and bus; returns its stdout, and its
+  // exit status in *status.
+  std::string Run(const std::string& command, int* status = nullptr);
+  // Waits until a mapped top-level window captioned "KEL - KEL Orvane" exists
+  // and the player answers on the bus.
+  bool WaitForMainWindow(int timeoutMs = 20000);
+  // QueryFocus over D-Bus; nullopt when there is no answer.
+  std::optional<unsigned> QueryFocus();
+
+  const std::string& Display() const { return m_display; }
+  const std::string& BusAddress() const { return m_bus; }
+  const TempFolder& Folder() const { return m_folder; }
+  std::string DataHome() const { return m_folder.Path() + "data/"; }
+  // The player's data folder in this session.
+  std::string DataFolder() const { return DataHome() + "KEL Orvane/"; }
+  std::string AnswersFile() const { return m_folder.Path() + "answers.txt"; }
+  std::string PromptLog() const { return m_folder.Path() + "prompts.log"; }
+  // The prompt lines logged so far.
+  std::vector<std::string> Prompts() const;
+  // The built program folder (KEL_PROGRAM_DIR + "/").
+  static std::string ProgramFolder();
+
+ private:
+  TempFolder m_folder;
+  std::string m_display;
+  std::string m_bus;
+  int m_xvfb = -1;
+  int m_dbus = -1;
+  int m_atspi = -1;
+  bool m_accessibility;
+};

@@ -252,6 +252,13 @@ class CFennick2Dlg : public wxFrame {
   // "" when no style is set.
   std::string HighlightStyleAttribute() const;
   void SetCurrentText(const std::string& text);
+  // The two highlighters proper, run one at a time from the queue below.
+  void MarkCurrentPhrase(const std::string& fragment);
+  void MarkSearchTerm(const std::string& term);
+  void RunQueuedHighlights();
+  std::optional<std::string> m_queuedPhrase;  // highlights asked for while one runs
+  std::optional<std::string> m_queuedTerm;
+  bool m_markingPage = false;
   bool m_phrasePending = false;  // a phrase to mark once the page has loaded
   bool m_termPending = false;    // a term to mark once the page has loaded
 

@@ -207,7 +207,38 @@ void CFennick2Dlg::SetCurrentText(const std::string& text) {
   CurrentTextField->SetValue(wxString::FromUTF8(text));
 }
 
+// The event loop turns while a script of the text view runs, so a timer or a
+// page event can ask for a highlight while one is under way. Such a request
+// waits in the queue until the running one is done: two highlighters working
+// on the page at once would leave two phrase marks.
 void CFennick2Dlg::HighlightCurrentPhrase(const std::string& fragment) {
+  m_queuedPhrase = fragment;
+  if (!m_markingPage) RunQueuedHighlights();
+}
+
+void CFennick2Dlg::HighlightSearchTerm(const std::string& term) {
+  m_queuedTerm = term;
+  if (!m_markingPage) RunQueuedHighlights();
+}
+
+void CFennick2Dlg::RunQueuedHighlights() {
+  m_markingPage = true;
+  while (m_queuedTerm || m_queuedPhrase) {
+    // The term before the phrase, as timer 1 asks for them.
+    if (m_queuedTerm) {
+      const std::string term = std::move(*m_queuedTerm);
+      m_queuedTerm.reset();
+      MarkSearchTerm(term);
+    } else {
+      const std::string fragment = std::move(*m_queuedPhrase);
+      m_queuedPhrase.reset();
+      MarkCurrentPhrase(fragment);
+    }
+  }
+  m_markingPage = false;
+}
+
+void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   PhraseMemory& memory = Phrase();
   // 1-2. Nothing on the start page or without a book.
   if (StartPageShown || !BookOpen) return;
@@ -262,7 +293,7 @@ void CFennick2Dlg::HighlightCurrentPhrase(const std::string& fragment) {
   memory.lastBook = BookInfo;
 }
 
-void CFennick2Dlg::HighlightSearchTerm(const std::string& term) {
+void CFennick2Dlg::MarkSearchTerm(const std::string& term) {
   TermMemory& memory = Term();
   // 1.
   SetCurrentText(term);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <memory>
 #include <string>
@@ -259,6 +261,28 @@ TEST_F(MainWindowTextView, APhraseAskedForWhileItsPageLoadsIsMarkedWhenItHasCome
   EXPECT_EQ(PhraseMarks(), 1);
   EXPECT_EQ(MarkedText(), "b|second page");
   EXPECT_EQ(CurrentText(), "second page");
+}
+
+// The event loop turns while the view's scripts run: a timer that asks for the
+// next phrase meanwhile must not leave a second mark.
+TEST_F(MainWindowTextView, AHighlightAskedForDuringAnotherWaitsForIt) {
+  folder.Write("r.html", Page(true, "<p id=\"p1\">one</p><p id=\"p2\">two</p><p id=\"p3\">three</p>"));
+  Show("r.html");
+  window->HighlightCurrentPhrase("p3");
+  int fired = 0;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    ++fired;
+    window->HighlightSearchTerm("");
+    window->HighlightCurrentPhrase("p2");
+  });
+  timer.StartOnce(1);
+  wxMilliSleep(5);
+  window->HighlightCurrentPhrase("p1");
+  ASSERT_TRUE(PumpUntil([&] { return fired == 1; }, 1000));
+  EXPECT_EQ(PhraseMarks(), 1);
+  EXPECT_EQ(MarkedText(), "p2|two");
+  EXPECT_EQ(CurrentText(), "two");
 }
 
 TEST_F(MainWindowTextView, NothingIsMarkedOnTheStartPage) {

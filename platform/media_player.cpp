@@ -327,7 +327,8 @@ void COcx1_player::Impl::HandleAsyncDone() {
 }
 
 void COcx1_player::Impl::HandleEndOfStream() {
-  if (m_openState != kMediaOpen) return;
+  // An end that was already on the bus when the reader stopped or paused is old news.
+  if (m_openState != kMediaOpen || m_playState != kPlaying) return;
   // Like a stop at the end: ended, then stopped at 0 with the medium open.
   SetPlayState(kMediaEnded);
   SetPlayState(kStopped);

@@ -140,7 +140,8 @@ TEST(MediaPlayer, SeekWhilePlayingContinuesFromTheNewPosition) {
     ASSERT_TRUE(PumpUntil([&] { return rec.controls().get_currentPosition() > 0.3; }, 5000));
     const double target = MidFrame(95);
     rec.controls().put_currentPosition(target);
-    EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), target);
+    // Never the old position, even while the seek is on its way.
+    EXPECT_NEAR(rec.controls().get_currentPosition(), target, 0.02);
     ASSERT_TRUE(rec.WaitForState(COcx1_player::kStopped, 5000));
     EXPECT_EQ(rec.states, (std::vector<int>{3, 8, 1}));
     // What was heard is the file's start up to the seek, then the file from

@@ -20,6 +20,7 @@
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
 #include "player/app/ui_texts.h"
+#include "player/book/text_decoding.h"
 
 namespace {
 
@@ -336,8 +337,7 @@ void CFennick2Dlg::OnBeforeNavigate(const std::string& address, bool& cancel) {
   ForceSeek = true;
   // 2-3. The fragment after the first "#", the SMIL name before it, after the last "/".
   const size_t hash = address.find('#');
-  std::string fragment;
-  if (hash != std::string::npos) fragment = address.substr(hash + 1, address.find('"', hash + 1) - hash - 1);
+  const std::string fragment = ExtractFragment(address, 0);
   const std::string smil = hash == std::string::npos ? std::string() : FileNameOf(address.substr(0, hash));
   // 4. The heading of that SMIL file.
   for (int row = 0; row < HeadingList.GetItemCount(); ++row) {

@@ -6,10 +6,15 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/js_escape.h"
 #include "platform/text_view.h"
 #include "player/app/main_window.h"
 #include "player/app/ui_texts.h"
@@ -21,6 +26,12 @@
 namespace {
 
 constexpr int kLoadTimeoutMs = 20000;
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
 
 // A book page in both forms WebKit knows: XHTML with its XML declaration, as
 // DAISY books write them, and plain HTML.
@@ -341,6 +352,75 @@ TEST_F(MainWindowTextView, ALinkIntoASmilFileJumpsToItsPhrase) {
   ASSERT_TRUE(PumpUntil([&] { return completed > before; }, kLoadTimeoutMs));
   EXPECT_EQ(window->TextView->get_LocationName(), folder.Path() + "other.html");
   EXPECT_EQ(selected.size(), 1u);
+}
+
+// The fragments the SMIL files of a real book point at, in the page named.
+std::vector<std::string> SmilFragments(const std::string& bookFolder, const std::string& pageName,
+                                       size_t most) {
+  std::vector<std::string> fragments;
+  std::vector<std::string> smils;
+  for (const auto& entry : std::filesystem::directory_iterator(bookFolder))
+    if (entry.path().extension() == ".smil") smils.push_back(entry.path().string());
+  std::sort(smils.begin(), smils.end());
+  for (const std::string& smil : smils) {
+    std::ifstream in(smil);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = text.find("text src=\""); at != std::string::npos && fragments.size() < most;
+         at = text.find("text src=\"", at + 1)) {
+      const size_t start = at + 10, hash = text.find('#', start), end = text.find('"', start);
+      if (hash < end && EqualsNoCase(text.substr(start, hash - start), pageName))
+        fragments.push_back(text.substr(hash + 1, end - hash - 1));
+    }
+  }
+  return fragments;
+}
+
+// Real books: every phrase in turn leaves exactly one mark, on that phrase,
+// and a search term marks its occurrences in the text and goes again whole.
+TEST_F(MainWindowTextView, RealBooksKeepOneMarkAndTheirText) {
+  const std::string books = KEL_SHARED_BOOKS_DIR;
+  if (!std::filesystem::exists(books)) GTEST_SKIP() << "no shared books";
+  struct Case {
+    const char* book;
+    const char* page;
+    const char* term;
+  };
+  const Case cases[] = {
+      {"daisy-brochure-en", "daisybrochureforstickv3.html", "daisy"},
+      {"gongitsune-ja", "gonxhtml1.html", "\xE3\x81\x94\xE3\x82\x93"},
+      {"mountains-skip-en-win1252", "ncconlydemo.html", "mountain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.book);
+    const std::string folderPath = books + "/" + c.book + "/";
+    window->BookFolder = folderPath;
+    const int before = completed;
+    window->TextView->Navigate(folderPath + c.page);
+    ASSERT_TRUE(PumpUntil([&] { return completed > before; }, kLoadTimeoutMs));
+    const std::string original = window->TextView->get_Document()->body().get_innerHTML();
+    const std::string text = Eval("document.body.textContent");
+
+    const std::vector<std::string> fragments = SmilFragments(folderPath, c.page, 60);
+    ASSERT_GE(fragments.size(), 2u);
+    for (const std::string& fragment : fragments) {
+      window->HighlightCurrentPhrase(fragment);
+      ASSERT_EQ(PhraseMarks(), 1) << fragment;
+      EXPECT_EQ(Eval("document.querySelector('span[style]:not([data-kel-term])').parentNode.id"), fragment);
+    }
+    EXPECT_EQ(Eval("document.body.textContent"), text);
+
+    window->HighlightSearchTerm(c.term);
+    const int expected = std::stoi(Eval("String(document.body.textContent.toLowerCase().split(" +
+                                        JsStringLiteral(c.term) + ").length - 1)"));
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(Count("span[data-kel-term]"), expected);
+    EXPECT_EQ(Eval("document.body.textContent"), text);
+    window->HighlightSearchTerm("");
+    EXPECT_EQ(Count("span[data-kel-term]"), 0);
+    // The phrase mark is all that is left of our marks.
+    EXPECT_EQ(PhraseMarks(), 1);
+    EXPECT_NE(window->TextView->get_Document()->body().get_innerHTML(), original);
+  }
 }
 
 TEST_F(MainWindowTextView, TheCurrentTextMenuGreysWhatCannotBeDone) {

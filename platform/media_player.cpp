@@ -114,7 +114,12 @@ COcx1_player::Impl::Impl() {
   }
   g_object_set(m_playbin, "volume", m_volume / 100.0, "mute", FALSE, nullptr);
   GstBus* bus = gst_element_get_bus(m_playbin);
-  m_busWatch = gst_bus_add_watch(bus, &Impl::OnBusMessage, this);
+  // On GLib's global default context, which wxGTK's event loop runs on the
+  // GUI thread, whatever thread-default context the caller has.
+  GSource* watch = gst_bus_create_watch(bus);
+  g_source_set_callback(watch, G_SOURCE_FUNC(&Impl::OnBusMessage), this, nullptr);
+  m_busWatch = g_source_attach(watch, nullptr);
+  g_source_unref(watch);
   gst_object_unref(bus);
 }
 

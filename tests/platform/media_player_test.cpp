@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "support/gui_audio_fixtures.h"
@@ -33,12 +34,19 @@ struct RecordingPlayer {
   std::vector<int> states;
   int errors = 0;
   Capture capture;
+  const std::thread::id gui_thread = std::this_thread::get_id();
 
   RecordingPlayer(const TempFolder& folder, bool sync) : capture(folder.Path() + "capture.raw") {
     EnsureWx();
     player.SetAudioSink(capture.Sink(sync));
-    player.SetPlayStateChangeHandler([this](int state) { states.push_back(state); });
-    player.SetErrorHandler([this] { ++errors; });
+    player.SetPlayStateChangeHandler([this](int state) {
+      states.push_back(state);
+      EXPECT_EQ(std::this_thread::get_id(), gui_thread);
+    });
+    player.SetErrorHandler([this] {
+      ++errors;
+      EXPECT_EQ(std::this_thread::get_id(), gui_thread);
+    });
   }
   COcx1_player::IWMPControls& controls() { return *player.get_controls(); }
   COcx1_player::IWMPSettings& settings() { return *player.get_settings(); }

@@ -15,19 +15,43 @@ TEST(CodePages, CharsetToCodePage) {
     const char* charset;
     int codePage;
   } cases[] = {
-      {"utf-8", 65001},        {"UTF-8", 65001},       {"utf-7", 65000},       {"Shift_JIS", 932},
+      {"utf-8", 65001},
+      {"UTF-8", 65001},
+      {"utf-7", 65000},
+      {"Shift_JIS", 932},
       {"euc-jp", 932},  // the group's first valid code page
-      {"cp-936", 936},         {"cp-950", 950},        {"iso-8859-2", 1250},   {"koi8-r", 1251},
-      {"windows-1252", 1252},  {"ISO-8859-1", 1252},   {"iso-8859-15", 1252},  // names are found as
-                                                                               // substrings: this is
-                                                                               // "iso-8859-1" too
-      {"iso-8859-10", 1252},   {"iso-8859-13", 1252},  {"latin1", 1252},       {"windows-1253", 1253},
+      {"cp-936", 936},
+      {"cp-950", 950},
+      {"iso-8859-2", 1250},
+      {"koi8-r", 1251},
+      {"windows-1252", 1252},
+      {"ISO-8859-1", 1252},
+      {"iso-8859-15", 1252},  // names are found as
+                              // substrings: this is
+                              // "iso-8859-1" too
+      {"iso-8859-10", 1252},
+      {"iso-8859-13", 1252},
+      {"latin1", 1252},
+      {"windows-1253", 1253},
       {"iso-8859-9", 28599},  // ISO first in this group only
-      {"windows-1254", 28599}, {"windows-1257", 1257}, {"big5", 10002},        {"us-ascii", 20127},
-      {"gb2312", 20936},       {"hz-gb-2312", 0},  // glibc cannot convert it
-      {"latin3", 28593},       {"iso-8859-4", 28594},  {"iso-8859-6", 28596},  {"iso-8859-7", 28597},
-      {"iso-8859-8", 28598},   {"latin9", 28605},      {"iso-2022-kr", 50225}, {"euc-cn", 51936},
-      {"euc-kr", 51949},       {"windows-1258", 0},    {"ebcdic", 0},          {"", 0},
+      {"windows-1254", 28599},
+      {"windows-1257", 1257},
+      {"big5", 10002},
+      {"us-ascii", 20127},
+      {"gb2312", 20936},
+      {"hz-gb-2312", 0},  // glibc cannot convert it
+      {"latin3", 28593},
+      {"iso-8859-4", 28594},
+      {"iso-8859-6", 28596},
+      {"iso-8859-7", 28597},
+      {"iso-8859-8", 28598},
+      {"latin9", 28605},
+      {"iso-2022-kr", 50225},
+      {"euc-cn", 51936},
+      {"euc-kr", 51949},
+      {"windows-1258", 0},
+      {"ebcdic", 0},
+      {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CharsetToCodePage(CharsetLine(c.charset)), c.codePage) << c.charset;
   EXPECT_EQ(CharsetToCodePage(""), 0);

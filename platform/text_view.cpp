@@ -87,7 +87,6 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
   wxWebView* view =
       wxWebView::New(parent, id, "about:blank", wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
   m_impl->view = view;
-  view->EnableContextMenu(false);
 
   view->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
     const std::string url = ToUtf8(event.GetURL());
@@ -116,8 +115,8 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     std::fprintf(stderr, "text view: %s could not be loaded: %s\n", ToUtf8(event.GetURL()).c_str(),
                  ToUtf8(event.GetString()).c_str());
   });
-  // Pages never open windows of their own.
-  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent&) {});
+  // There is one view: a link that wants a window of its own opens here.
+  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& event) { Navigate(ToUtf8(event.GetURL())); });
 }
 
 CExplorer1_textview::~CExplorer1_textview() {

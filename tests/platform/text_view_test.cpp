@@ -196,6 +196,27 @@ TEST_F(TextViewTest, BeforeNavigateCanCancelAndDocumentCompleteFollowsTheRest) {
   EXPECT_TRUE(view->get_Document().has_value());
 }
 
+// A link that asks for a window of its own opens in the view itself, after
+// the same BeforeNavigate2 as any other.
+TEST_F(TextViewTest, ALinkForANewWindowOpensInTheView) {
+  folder.Write("other.html", Page("Other", "<p id=\"o\">other page</p>"));
+  const std::string page =
+      folder.Write("page.html", Page("Page",
+                                     "<a id=\"smil\" target=\"_blank\" href=\"c.smil#p1\">smil</a>"
+                                     "<a id=\"html\" target=\"_blank\" href=\"other.html\">other</a>"));
+  Load(page);
+  cancelWhen = [](const std::string& address) { return address.find(".smil") != std::string::npos; };
+  navigating.clear();
+  Eval("document.getElementById('smil').click(); ''");
+  ASSERT_TRUE(PumpUntil([&] { return !navigating.empty(); }, kLoadTimeoutMs));
+  EXPECT_EQ(navigating.back(), folder.Path() + "c.smil#p1");
+  PumpFor(300);
+  EXPECT_EQ(view->get_LocationName(), page);
+  Eval("document.getElementById('html').click(); ''");
+  ASSERT_TRUE(PumpUntil([&] { return completed.size() == 2; }, kLoadTimeoutMs));
+  EXPECT_EQ(completed.back(), folder.Path() + "other.html");
+}
+
 TEST_F(TextViewTest, ALinkWithinThePageKeepsItsDocument) {
   std::string body = "<p><a id=\"jump\" href=\"#far\">down</a></p>";
   for (int i = 0; i < 200; ++i) body += "<p>filler line " + std::to_string(i) + "</p>";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -161,6 +163,39 @@ TEST(NccLineValues, HostileLines) {
       ExtractClipTime(line, start, ClipEdge::kEnd);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every link text of the real books decodes to clean UTF-8 in the code page
+// that the book names.
+TEST(NccLineValues, RealBooksLinkTextsDecodeCleanly) {
+  const std::filesystem::path books = KEL_SHARED_BOOKS_DIR;
+  if (!std::filesystem::is_directory(books)) GTEST_SKIP() << "no shared books";
+  int texts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(books)) {
+    std::ifstream ncc(entry.path() / "ncc.html", std::ios::binary);
+    if (!ncc) continue;
+    int32_t codePage = 0;
+    std::string line;
+    while (std::getline(ncc, line)) {
+      std::string lower = line;
+      for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      if (lower.find("ncc:charset") != std::string::npos) {
+        codePage = CharsetToCodePage(line);
+        EXPECT_NE(codePage, 0) << line;
+      }
+      const size_t at = lower.find("<a href");
+      if (at == std::string::npos) continue;
+      const std::string text = ExtractAnchorText(line, at, codePage);
+      EXPECT_EQ(text.find("\uFFFD"), std::string::npos) << entry.path() << ": " << line;
+      EXPECT_EQ(text.find("&#"), std::string::npos) << entry.path() << ": " << line;
+      texts += !text.empty();
+    }
+  }
+  EXPECT_GT(texts, 20);
 }
 
 }  // namespace

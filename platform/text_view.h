@@ -11,6 +11,10 @@
 // other web view events can run inside the call), so callers must not rely
 // on nothing else happening during it.
 //
+// WebKit reads a page that starts with an XML declaration (as DAISY text
+// documents do) as XHTML: its elements' HTML comes back with the namespace
+// on every top-level tag, and HTML written into it must be well-formed.
+//
 // Addresses handed out (events, location name) are file paths for local
 // pages ("/books/a/chapter1.html", fragment kept as "#id"), the URL otherwise.
 // The blank page (the web view's first, about:blank) is never reported.
@@ -77,13 +81,15 @@ class CExplorer1_textview {
   std::optional<HtmlDocument> get_Document() const;
   // Height of the view in pixels.
   int get_Height() const;
-  // The shown page's path (or URL); "" before the first page.
+  // The path (or URL) of the page whose document is there, without fragment:
+  // a jump within the page leaves it as it is. "" before the first page.
   std::string get_LocationName() const;
 
   // Before every navigation (links, scripts, Navigate). Setting cancel keeps
   // the current page. Runs on the GUI thread.
   std::function<void(const std::string& address, bool& cancel)> OnBeforeNavigate2;
-  // A page has completely loaded. Runs on the GUI thread.
+  // A page has completely loaded (one that cannot be loaded completes as
+  // WebKit's error page, under its own address). Runs on the GUI thread.
   std::function<void(const std::string& address)> OnDocumentComplete;
 
   // Runs a script on the shown page and gives its result as a string (the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "player/book/text_decoding.h"
@@ -113,6 +114,50 @@ TEST(Entities, DecodedTextRecodesToTheRightCharacters) {
     } else if (codePage == 28605) {
       EXPECT_EQ(held, 3) << codePage;  // no dash
     }
+  }
+}
+
+// The numeric step as its rule reads: find the first reference that can be
+// decoded, replace it, search again from the start; until none is left.
+std::string DecodeNumericByRepeatedSearch(std::string text) {
+  for (;;) {
+    bool replaced = false;
+    for (size_t at = text.find("&#"); at != std::string::npos && !replaced; at = text.find("&#", at + 1)) {
+      size_t i = at + 2;
+      const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+      i += hex;
+      const size_t digits = i;
+      long long value = 0;
+      while (i < text.size() && (hex ? isxdigit(static_cast<unsigned char>(text[i])) : isdigit(text[i]))) {
+        value =
+            std::min<long long>(value * (hex ? 16 : 10) + std::stoi(text.substr(i, 1), nullptr, 16), 1 << 30);
+        ++i;
+      }
+      if (i == digits || i >= text.size() || text[i] != ';' || value == 0 || value > 0x10FFFF ||
+          (value >= 0xD800 && value <= 0xDFFF))
+        continue;
+      std::string character;
+      if (value < 0x80) {
+        character = std::string(1, static_cast<char>(value));
+      } else {
+        character = DecodeEntities("&#" + std::to_string(value) + ";", 65001);
+      }
+      text.replace(at, i + 1 - at, character);
+      replaced = true;
+    }
+    if (!replaced) return text;
+  }
+}
+
+TEST(Entities, OnePassDecodesAsRepeatedSearchDoes) {
+  const char* const pieces[] = {"&",      "#",     "x",      "X",     "3",    "8",     "5",     "6",
+                                "9",      "4",     ";",      "a",     "0",    "&#",    "&#38;", "&#59;",
+                                "&#x26;", "&#35;", "&#x3B;", "&#51;", "&#0;", "&#228;"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int i = random() % 12; i > 0; --i) text += pieces[random() % std::size(pieces)];
+    ASSERT_EQ(DecodeEntities(text, 65001), DecodeNumericByRepeatedSearch(text)) << text;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -168,6 +169,36 @@ TEST(NccLineValues, HostileLines) {
 }  // namespace
 
 namespace {
+
+// Random lines of the markers' pieces and of bytes no book should hold: the
+// extractors finish, stay in the line, and a value is always a piece of it
+// (or, for the texts, the decoded form of one).
+TEST(NccLineValues, RandomLines) {
+  const std::string pieces[] = {
+      "\"",   ">",          "<",        "/",      "=\"", "\">", "</", "#",     "href", "id=",
+      "src=", "clip-begin", "clip-end", "npt=",   "s",   "&#",  ";",  "&amp;", "x",    std::string(1, '\0'),
+      "\xFF", "\xC3",       "\xE2\x82", "\x1B$B", "+",   "\r",  "a"};
+  std::mt19937 random(3);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    for (int i = random() % 16; i > 0; --i) line += pieces[random() % std::size(pieces)];
+    const size_t start = random() % (line.size() + 2);
+    for (const std::string& value :
+         {ExtractMetaValue(line, start), ExtractPageText(line, start), ExtractHrefFile(line, start),
+          ExtractFragment(line, start), ExtractId(line, start), ExtractTextSrc(line, start),
+          ExtractAudioSrc(line, start), ExtractClipTime(line, start, ClipEdge::kBegin),
+          ExtractClipTime(line, start, ClipEdge::kEnd)}) {
+      ASSERT_NE(line.find(value, std::min(start, line.size())), std::string::npos) << line;
+    }
+    const std::string smil = ExtractSmilTime(line, start);
+    ASSERT_TRUE(smil.empty() || line.find(smil) != std::string::npos ||
+                line.find(smil.substr(1)) != std::string::npos);
+    for (int32_t codePage : {0, 1252, 932, 50220, 65000}) {
+      ExtractAnchorText(line, start, codePage);
+      ExtractDivText(line, start, codePage);
+    }
+  }
+}
 
 // Every link text of the real books decodes to clean UTF-8 in the code page
 // that the book names.

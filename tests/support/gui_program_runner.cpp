@@ -1,0 +1,201 @@
+#include "support/gui_program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/x11_windows.h"
+#include "player/book/scrambled_file.h"
+#include "support/gui_audio_fixtures.h"
+
+namespace {
+
+const char* const kCaption = "KEL - KEL Orvane";
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+PipeAudioCapture::PipeAudioCapture(const std::string& folder)
+    : m_pipe(folder + "audio.pipe"), m_file(folder + "audio.raw") {
+  mkfifo(m_pipe.c_str(), 0600);
+  // Read and write: the pipe then never reports an end while no player
+  // has it open, between two starts or after a kill.
+  m_pipeFd = open(m_pipe.c_str(), O_RDWR | O_NONBLOCK);
+  m_fileFd = open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+  if (pipe(m_stopFd) != 0) m_stopFd[0] = m_stopFd[1] = -1;
+  m_thread = std::thread([this] { Drain(); });
+}
+
+PipeAudioCapture::~PipeAudioCapture() {
+  if (m_stopFd[1] >= 0) {
+    const char c = 0;
+    (void)!write(m_stopFd[1], &c, 1);
+  }
+  if (m_thread.joinable()) m_thread.join();
+  for (int fd : {m_pipeFd, m_fileFd, m_stopFd[0], m_stopFd[1]})
+    if (fd >= 0) close(fd);
+}
+
+void PipeAudioCapture::Drain() {
+  // Runs on its own thread until the destructor writes to the stop pipe.
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    pollfd fds[2] = {{m_pipeFd, POLLIN, 0}, {m_stopFd[0], POLLIN, 0}};
+    if (poll(fds, 2, 200) < 0) continue;
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    const ssize_t n = read(m_pipeFd, buffer.data(), buffer.size());
+    if (n <= 0) continue;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    (void)!write(m_fileFd, buffer.data(), static_cast<size_t>(n));
+  }
+}
+
+std::string PipeAudioCapture::Sink() const {
+  // Unbuffered, so what was played is in the file a moment later.
+  return "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=" +
+         std::to_string(audio_fixtures::kCaptureRate) +
+         " ! filesink buffer-mode=unbuffered sync=true location=\"" + m_pipe + "\"";
+}
+
+std::vector<int16_t> PipeAudioCapture::Samples() const {
+  std::string bytes;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::ifstream in(m_file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    bytes = out.str();
+  }
+  std::vector<int16_t> samples(bytes.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                      (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+  return samples;
+}
+
+size_t PipeAudioCapture::SampleCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  struct stat st {};
+  return fstat(m_fileFd, &st) == 0 ? static_cast<size_t>(st.st_size) / 2 : 0;
+}
+
+void PipeAudioCapture::Clear() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  (void)!ftruncate(m_fileFd, 0);
+}
+
+PlayerRun::PlayerRun(bool in_own_mount_namespace)
+    : m_audio(m_session.Folder().Path()), m_ownNamespace(in_own_mount_namespace) {
+  mkdir(m_session.DataFolder().c_str(), 0700);
+}
+
+PlayerRun::~PlayerRun() {
+  if (m_process && m_process->Running()) Kill();
+}
+
+void PlayerRun::SetAnswers(const std::vector<std::string>& answers) {
+  std::ofstream out(m_session.AnswersFile(), std::ios::trunc);
+  for (const auto& a : answers) out << a << "\n";
+}
+
+bool PlayerRun::Start(const std::map<std::string, std::string>& env, std::string* why) {
+  if (m_process && m_process->Running()) Kill();
+  m_window = 0;
+  auto full = env;
+  full.emplace("KEL_ORVANE_AUDIO_SINK", m_audio.Sink());
+  std::string program;
+  if (m_ownNamespace) {
+    // unshare execs the player, so the pid stays the player's.
+    program = m_session.Folder().Write("player-in-namespace.sh",
+                                       "#!/bin/sh\nexec unshare --mount --propagation private -- " +
+                                           Quoted(ProgramSession::ProgramFolder() + "KEL Orvane") + "\n");
+    chmod(program.c_str(), 0700);
+  }
+  m_process = m_session.Start(full, program);
+  const bool up = m_session.WaitForMainWindow(30000);
+  if (!up && why) *why = m_process->Stderr();
+  return up;
+}
+
+unsigned long PlayerRun::Window() {
+  if (!m_window) {
+    X11TopLevels x11(m_session.Display().c_str());
+    m_window = x11.FindByCaption(kCaption);
+  }
+  return m_window;
+}
+
+bool PlayerRun::Keys(const std::string& keys) {
+  const unsigned long window = Window();
+  if (!window || !Running()) return false;
+  int status = 1;
+  m_session.Run(
+      "xdotool windowfocus --sync " + std::to_string(window) + " key --delay 80 " + keys + " >/dev/null 2>&1",
+      &status);
+  return status == 0;
+}
+
+std::optional<int> PlayerRun::Close(int timeoutMs) {
+  if (!m_process) return std::nullopt;
+  if (const unsigned long window = Window()) {
+    X11TopLevels x11(m_session.Display().c_str());
+    x11.RequestClose(window);
+  }
+  return m_process->WaitExit(timeoutMs);
+}
+
+bool PlayerRun::Kill() {
+  if (!m_process) return false;
+  kill(m_process->Pid(), SIGKILL);
+  const auto status = m_process->WaitExit(10000);
+  return status && *status == -1000 - SIGKILL;
+}
+
+bool PlayerRun::Running() { return m_process && m_process->Running(); }
+
+bool PlayerRun::Answers() { return m_session.QueryFocus().has_value(); }
+
+std::string PlayerRun::Stderr() const { return m_process ? m_process->Stderr() : std::string(); }
+
+bool PlayerRun::WaitForAudio(double seconds, int timeoutMs) {
+  const size_t wanted = m_audio.SampleCount() + static_cast<size_t>(seconds * audio_fixtures::kCaptureRate);
+  return WaitUntil([&] { return m_audio.SampleCount() >= wanted; }, timeoutMs);
+}
+
+std::string PlayerRun::DataPath(const std::string& name) const { return m_session.DataFolder() + name; }
+
+std::vector<std::string> PlayerRun::ReadDataFile(const std::string& name) const {
+  return ReadScrambledLines(DataPath(name));
+}
+
+bool PlayerRun::WriteDataFile(const std::string& name, const std::vector<std::string>& lines) const {
+  return WriteScrambledLines(DataPath(name), lines);
+}
+
+bool PlayerRun::DataFileExists(const std::string& name) const {
+  struct stat st {};
+  return stat(DataPath(name).c_str(), &st) == 0;
+}
+
+bool PlayerRun::MakeDataFolderReadOnly() {
+  if (!m_ownNamespace || !Running()) return false;
+  const std::string folder = Quoted(m_session.DataFolder());
+  int status = 1;
+  m_session.Run("nsenter -t " + std::to_string(m_process->Pid()) + " -m -- sh -c " +
+                    Quoted("mount --bind " + folder + " " + folder + " && mount -o remount,bind,ro " +
+                           folder + " " + folder) +
+                    " >/dev/null 2>&1",
+                &status);
+  return status == 0;
+}

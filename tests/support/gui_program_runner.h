@@ -1,0 +1,123 @@
+#pragma once
+// The real player run the way a reader runs it, for tests of whole journeys
+// (open a book, listen, end, start again): a ProgramSession (display, bus and
+// folders of its own) plus what such a test drives and watches.
+//
+//   PlayerRun run;
+//   run.SetAnswers({book + "ncc.html"});     // the file dialog's answer
+//   ASSERT_TRUE(run.Start());                 // window mapped, bus answers
+//   run.Keys("ctrl+o");                       // sent to the player's window
+//   run.WaitForAudio(2.0);                    // two seconds of sound heard
+//   EXPECT_EQ(run.Close(), 0);                // the close box: ExitPlayer
+//   auto lines = run.ReadDataFile("AResume.rv");
+//
+// What the player plays (book audio, title clip, sound prompts) is captured
+// as mono 16-bit samples at audio_fixtures::kCaptureRate, through a named
+// pipe that a thread of the test empties into a file: a pipe, because a file
+// sink would empty its file at every flushing seek, and the player's sinks
+// cannot be handed a descriptor across exec. The capture spans every start of
+// the player in one PlayerRun.
+//
+// The player may be started inside a mount namespace of its own, so that a
+// test can turn its DataFolder read-only while it runs (root ignores file
+// modes); MakeDataFolderReadOnly() says when the machine does not allow it.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/gui_program.h"
+
+class PipeAudioCapture {
+ public:
+  // Makes the pipe and the file in folder (ending in "/").
+  explicit PipeAudioCapture(const std::string& folder);
+  ~PipeAudioCapture();
+  PipeAudioCapture(const PipeAudioCapture&) = delete;
+  PipeAudioCapture& operator=(const PipeAudioCapture&) = delete;
+
+  // A sink description for KEL_ORVANE_AUDIO_SINK, paced in real time.
+  std::string Sink() const;
+  std::vector<int16_t> Samples() const;
+  size_t SampleCount() const;
+  // Starts the capture over.
+  void Clear();
+
+ private:
+  void Drain();
+  std::string m_pipe, m_file;
+  int m_pipeFd = -1;
+  int m_fileFd = -1;
+  int m_stopFd[2] = {-1, -1};
+  mutable std::mutex m_mutex;
+  std::thread m_thread;
+};
+
+class PlayerRun {
+ public:
+  // in_own_mount_namespace: the player runs in a private mount namespace
+  // (needed for MakeDataFolderReadOnly).
+  explicit PlayerRun(bool in_own_mount_namespace = false);
+  ~PlayerRun();
+
+  ProgramSession& Session() { return m_session; }
+  ProgramProcess* Process() { return m_process.get(); }
+  PipeAudioCapture& Audio() { return m_audio; }
+
+  // The answers the next start gives its dialogs and message boxes, one a
+  // line (see platform/prompts.h); replaced by each call.
+  void SetAnswers(const std::vector<std::string>& answers);
+  // Starts the player and waits for its main window; false (and the
+  // program's stderr in *why) when it did not come up.
+  bool Start(const std::map<std::string, std::string>& env = {}, std::string* why = nullptr);
+  // The main window's X id, 0 when there is none.
+  unsigned long Window();
+  // Sends xdotool key names ("alt+l", "p", "shift+p") to the main window,
+  // one after the other; false when the window is gone.
+  bool Keys(const std::string& keys);
+  // Asks the window to close as the close box does, then waits for the end:
+  // the exit status, nullopt when it did not end in time.
+  std::optional<int> Close(int timeoutMs = 20000);
+  // Ends the player at once with SIGKILL; true when it ended so.
+  bool Kill();
+  bool Running();
+  // The player still answers on the bus.
+  bool Answers();
+  std::string Stderr() const;
+
+  // Waits until at least seconds of audio more than at the call were
+  // captured (false on timeout).
+  bool WaitForAudio(double seconds, int timeoutMs = 20000);
+
+  // The player's data files, by name within its DataFolder.
+  std::string DataPath(const std::string& name) const;
+  std::vector<std::string> ReadDataFile(const std::string& name) const;
+  bool WriteDataFile(const std::string& name, const std::vector<std::string>& lines) const;
+  bool DataFileExists(const std::string& name) const;
+
+  // Turns the running player's DataFolder read-only (a read-only bind mount
+  // in its namespace); false when the machine does not allow it.
+  bool MakeDataFolderReadOnly();
+
+ private:
+  ProgramSession m_session;
+  PipeAudioCapture m_audio;
+  bool m_ownNamespace;
+  std::unique_ptr<ProgramProcess> m_process;
+  unsigned long m_window = 0;
+};
+
+// Polls done() every 50 ms for up to ms milliseconds.
+template <typename F>
+bool WaitUntil(F done, int ms = 10000) {
+  for (int waited = 0;; waited += 50) {
+    if (done()) return true;
+    if (waited >= ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}

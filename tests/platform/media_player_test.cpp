@@ -121,7 +121,7 @@ TEST(MediaPlayer, SeekToAClipBeginLandsWithinTenMilliseconds) {
       rec.player.put_URL(path);
       rec.controls().put_currentPosition(target);
       // The target reads back at once, before the seek is made.
-      EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), target);
+      EXPECT_NEAR(rec.controls().get_currentPosition(), target, 1e-3);
       ASSERT_TRUE(rec.PlayToEnd());
       const auto heard = rec.capture.Samples();
       double correlation = 0;

@@ -29,13 +29,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/media_player.h"
 #include "platform/text_view.h"
+#include "player/app/key_profile.h"
 #include "player/book/book_info.h"
 #include "player/book/book_table.h"
 
+class wxAcceleratorTable;
 class wxBitmapButton;
+class wxKeyEvent;
 class wxContextMenuEvent;
 class wxMenu;
 class wxDataViewTreeCtrl;
@@ -268,6 +272,23 @@ class CFennick2Dlg : public wxFrame {
   // Init steps 8 and 9: copy "Documents/Default.kbd" to KeyFilePath, or write
   // the built-in keys, when KeyFilePath does not exist.
   void SeedKeyProfile();
+  // The menu walk over menu and its sub-menus (over the bar's menus for a
+  // bar): adds the command items to *count; with entries, also turns each
+  // command's key in the profile into entries[index++] and, with setTexts,
+  // puts its label after a tab in the item's text. Returns the next index.
+  int ApplyKeyProfile(wxMenuBar* menuBar, std::vector<AccelEntry>* entries, int index, int* count,
+                      bool setTexts);
+  int ApplyKeyProfile(wxMenu* menu, std::vector<AccelEntry>* entries, int index, int* count, bool setTexts);
+  // The last step of RefreshUiTexts: ActiveAccelerators and the menu's key
+  // labels anew from the profile.
+  void RebuildAccelerators();
+  // A key press through ActiveAccelerators: true when an entry took it (its
+  // command was sent, unless the command's menu item is greyed).
+  bool TranslateAccelerator(const wxKeyEvent& event);
+  // The shortcuts; none until the first rebuild and when the profile has no key.
+  std::unique_ptr<wxAcceleratorTable> ActiveAccelerators;
+  // The entries of the last rebuild, in the order of the menu walk.
+  std::vector<AccelEntry> ActiveEntries;
 
   // ======================================================================
   // main_window_texts.cpp (texts and languages)
@@ -405,6 +426,10 @@ class CFennick2Dlg : public wxFrame {
   // What the window does when it goes away: free the accelerators, the
   // panel and the tooltips, and play the closing sound. Runs once.
   void OnDestroyWindow();
+
+  // main_window_keys.cpp
+  void OnKeyProfileCharHook(wxKeyEvent& event);
+  bool m_keyHandlersBound = false;
 
   // main_window_playback.cpp
   void BindPlaybackEvents();

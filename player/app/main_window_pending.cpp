@@ -17,13 +17,11 @@ void CFennick2Dlg::OnNextPhrase() {}
 void CFennick2Dlg::OnPreviousPhrase() {}
 void CFennick2Dlg::SelectHeadingById(int) {}
 
-// main_window_keys.cpp
-void CFennick2Dlg::SeedKeyProfile() {}
-
 // main_window_texts.cpp
 void CFennick2Dlg::SwitchToGerman() {}
 void CFennick2Dlg::SwitchToEnglish() {}
-void CFennick2Dlg::RefreshUiTexts() {}
+// Until the texts are refreshed here, the refresh's last step: the shortcuts.
+void CFennick2Dlg::RefreshUiTexts() { RebuildAccelerators(); }
 
 // main_window_settings.cpp
 void CFennick2Dlg::LoadSettings() {}
@@ -110,7 +108,6 @@ void CFennick2Dlg::OpenCdBook(int) {}
 bool CFennick2Dlg::OpenCdBookAtStartSetting() const { return false; }
 
 // main_window_help.cpp
-void CFennick2Dlg::ShowHelp() {}
 void CFennick2Dlg::ShowKeyAssignmentDialog() {}
 void CFennick2Dlg::CheckForUpdates(int) {}
 bool CFennick2Dlg::CheckUpdatesAtStartSetting() const { return false; }

@@ -1,0 +1,285 @@
+// The key profile: seeding "Active.kbd" at the first start, the menu walk
+// that turns the profile into accelerators and key labels, and the
+// translation of key presses through those accelerators.
+#include <wx/accel.h>
+#include <wx/menu.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <vector>
+
+#include "platform/ini_profile.h"
+#include "platform/virtual_keys.h"
+#include "player/app/app.h"
+#include "player/app/key_profile.h"
+#include "player/app/main_window.h"
+#include "player/book/folders.h"
+
+namespace {
+
+constexpr uint8_t kDefaultFlags = kFVirtKey | kFNoInvert;
+
+}  // namespace
+
+// The default key table, in the order of the resource it came from.
+const AccelEntry kDefaultKeys[kDefaultKeyCount] = {
+    {kDefaultFlags | kFAlt, 65, 32840},      // Audio > Autom. Wiedergabe: Alt+A
+    {kDefaultFlags | kFAlt, 115, 32772},     // DAISY > Beenden: Alt+F4
+    {kDefaultFlags | kFAlt, 76, 32780},      // DAISY > Letztes: Alt+L
+    {kDefaultFlags | kFControl, 79, 32774},  // DAISY > Öffnen: Ctrl+O
+    {kDefaultFlags, 79, 33012},              // DAISY > Von Liste: O
+    {kDefaultFlags | kFAlt, 87, 33009},      // DAISY > Wechseln: Alt+W
+    {kDefaultFlags | kFShift, 87, 32799},    // Geschwindigkeit > langsamer: Shift+W
+    {kDefaultFlags | kFControl, 87, 32801},  // Geschwindigkeit > normal: Ctrl+W
+    {kDefaultFlags, 87, 32797},              // Geschwindigkeit > schneller: W
+    {kDefaultFlags, 71, 32991},              // Gruppe > nächste: G
+    {kDefaultFlags | kFShift, 71, 32979},    // Gruppe > vorherige: Shift+G
+    {kDefaultFlags, 76, 32793},              // Lautstärke > lauter: L
+    {kDefaultFlags | kFShift, 76, 32795},    // Lautstärke > leiser: Shift+L
+    {kDefaultFlags | kFControl, 76, 32800},  // Lautstärke > normal: Ctrl+L
+    {kDefaultFlags | kFAlt, 77, 32859},      // Lesezeichen > Löschen: Alt+M
+    {kDefaultFlags, 77, 32860},              // Lesezeichen > Nächstes: M
+    {kDefaultFlags | kFControl, 77, 32851},  // Lesezeichen > Setzen: Ctrl+M
+    {kDefaultFlags | kFShift, 77, 32854},    // Lesezeichen > Vorheriges: Shift+M
+    {kDefaultFlags, 78, 32965},              // Navigation > Ebenen anzeigen: N
+    {kDefaultFlags | kFShift, 80, 32779},    // Phrase > rückwärts: Shift+P
+    {kDefaultFlags, 80, 32778},              // Phrase > vorwärts: P
+    {kDefaultFlags | kFAlt, 83, 32983},      // Seite > Gehe zu: Alt+S
+    {kDefaultFlags, 83, 32984},              // Seite > nächste: S
+    {kDefaultFlags | kFShift, 83, 32982},    // Seite > vorherige: Shift+S
+    {kDefaultFlags | kFShift, 85, 32807},    // Spulen > rückwärts: Shift+U
+    {kDefaultFlags, 85, 32805},              // Spulen > vorwärts: U
+    {kDefaultFlags, 82, 32863},              // Suche > Nächstes: R
+    {kDefaultFlags | kFShift, 82, 32858},    // Suche > Vorheriges: Shift+R
+    {kDefaultFlags, 84, 32966},              // Text > Text fokussieren: T
+    {kDefaultFlags, 32, 32808},              // Audio > Pause/Fortsetzen: Space
+};
+
+int MenuCommandCount = 0;
+
+std::string KeyValueOfEntry(const AccelEntry& entry) {
+  int modifiers = 0;
+  if (entry.flags & kFShift) modifiers |= kProfileShift;
+  if (entry.flags & kFControl) modifiers |= kProfileCtrl;
+  if (entry.flags & kFAlt) modifiers |= kProfileAlt;
+  return IntToText(entry.key) + "\\" + IntToText(modifiers);
+}
+
+bool EntryOfKeyValue(const std::string& value, int cmd, AccelEntry& entry) {
+  const std::size_t slash = value.find('\\');
+  if (slash == std::string::npos) return false;
+  // As the C library reads a number: leading digits, 0 when there are none.
+  const int key = std::atoi(value.substr(0, slash).c_str());
+  const int modifiers = std::atoi(value.substr(slash + 1).c_str());
+  entry.flags = kFVirtKey;
+  if (modifiers & kProfileAlt) entry.flags |= kFAlt;
+  if (modifiers & kProfileCtrl) entry.flags |= kFControl;
+  if (modifiers & kProfileShift) entry.flags |= kFShift;
+  entry.key = static_cast<uint16_t>(key);
+  entry.cmd = static_cast<uint16_t>(cmd);
+  return true;
+}
+
+std::string KeyLabel(int vk, int profileFlags) {
+  std::string label;
+  if (profileFlags & kProfileCtrl) label += CtrlKeyName + "+";
+  if (profileFlags & kProfileAlt) label += AltKeyName + "+";
+  if (profileFlags & kProfileShift) label += ShiftKeyName + "+";
+  return label + wxString::FromUTF8(LayoutKeyName(vk)).Upper().utf8_string();
+}
+
+namespace {
+
+int ProfileFlagsOfEntry(const AccelEntry& entry) {
+  return ((entry.flags & kFShift) ? kProfileShift : 0) | ((entry.flags & kFControl) ? kProfileCtrl : 0) |
+         ((entry.flags & kFAlt) ? kProfileAlt : 0);
+}
+
+// The entry as the toolkit matches key presses; not ok for a virtual key
+// that no key press delivers (such as 0, the profile's "no key").
+wxAcceleratorEntry ToolkitEntry(const AccelEntry& entry) {
+  int flags = wxACCEL_NORMAL;
+  if (entry.flags & kFControl) flags |= wxACCEL_CTRL;
+  if (entry.flags & kFAlt) flags |= wxACCEL_ALT;
+  if (entry.flags & kFShift) flags |= wxACCEL_SHIFT;
+  return wxAcceleratorEntry(flags, WxKeyCodeOfVirtualKey(entry.key), entry.cmd);
+}
+
+// What follows the tab in a menu text. The toolkit reads that part as the
+// item's shortcut and shows it in the desktop's own words, so it must name the
+// same key it triggers: the label when the toolkit reads it so, else the
+// toolkit's own spelling of the key. "" when the toolkit has no name for it.
+wxString MenuKeyText(const std::string& label, const AccelEntry& entry) {
+  const wxAcceleratorEntry wanted = ToolkitEntry(entry);
+  if (!wanted.IsOk()) return "";
+  const wxString text = wxString::FromUTF8(label);
+  wxAcceleratorEntry read;
+  if (read.FromString("\t" + text) && read.GetFlags() == wanted.GetFlags() &&
+      read.GetKeyCode() == wanted.GetKeyCode()) {
+    return text;
+  }
+  return wanted.ToRawString();
+}
+
+bool CopyFileWhole(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  const std::string temp = to + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.flush();
+    if (!out) {
+      std::filesystem::remove(temp);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, to, ec);
+  if (ec) std::filesystem::remove(temp, ec);
+  return !ec;
+}
+
+}  // namespace
+
+int CFennick2Dlg::ApplyKeyProfile(wxMenuBar* menuBar, std::vector<AccelEntry>* entries, int index, int* count,
+                                  bool setTexts) {
+  ReadModifierKeyNames();
+  if (!menuBar) return index;
+  // The menus of the bar are the sub-menus of the walk's root.
+  for (size_t i = 0; i < menuBar->GetMenuCount(); ++i) {
+    int local = 0;
+    index = ApplyKeyProfile(menuBar->GetMenu(i), entries, index, &local, setTexts);
+    *count += local;
+  }
+  return index;
+}
+
+int CFennick2Dlg::ApplyKeyProfile(wxMenu* menu, std::vector<AccelEntry>* entries, int index, int* count,
+                                  bool setTexts) {
+  // 1. The modifier names, as the layout gives them now.
+  ReadModifierKeyNames();
+  if (!menu) return index;
+  // 2. Every item, from the first to the last.
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (wxMenu* sub = item->GetSubMenu()) {
+      int local = 0;
+      index = ApplyKeyProfile(sub, entries, index, &local, setTexts);
+      *count += local;
+      continue;
+    }
+    const int id = item->GetId();
+    if (id == 0 || item->IsSeparator()) continue;
+    *count += 1;
+    if (!entries) continue;
+    const std::string value = ReadKeyFileValue(IntToText(id), "", "Keys");
+    std::string label;
+    AccelEntry entry;
+    if (EntryOfKeyValue(value, id, entry)) {
+      if (index >= 0 && static_cast<size_t>(index) < entries->size()) (*entries)[index] = entry;
+      label = KeyLabel(entry.key, ProfileFlagsOfEntry(entry));
+      ++index;
+    }
+    if (setTexts) {
+      // The text without the label of an earlier rebuild, so that no item
+      // carries two labels or keeps the label of a key it no longer has.
+      wxMenuBar* bar = GetMenuBar();
+      wxMenuItem* target = bar ? bar->FindItem(id) : nullptr;
+      if (!target) target = item;
+      const wxString text = target->GetItemLabel().BeforeFirst('\t');
+      const wxString keyText = label.empty() ? wxString() : MenuKeyText(label, entry);
+      const wxString wanted = keyText.empty() ? text : text + "\t" + keyText;
+      if (wanted != target->GetItemLabel()) target->SetItemLabel(wanted);
+    }
+  }
+  // 3.
+  return index;
+}
+
+void CFennick2Dlg::SeedKeyProfile() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // 1. The delivered profile, never over an existing one.
+  if (!fs::exists(KeyFilePath, ec)) CopyFileWhole(ProgramFolder + "Documents/Default.kbd", KeyFilePath);
+  // 2. Else the built-in keys, as many as the menu has command items.
+  if (fs::exists(KeyFilePath, ec)) return;
+  ApplyKeyProfile(MainMenuHandle, nullptr, 0, &MenuCommandCount, false);
+  if (MenuCommandCount <= 0) return;
+  std::vector<AccelEntry> buffer;
+  try {
+    buffer.resize(MenuCommandCount);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  const int copied = std::min(MenuCommandCount, kDefaultKeyCount);
+  for (int i = 0; i < copied; ++i) buffer[i] = kDefaultKeys[i];
+  for (int i = 0; i < copied; ++i)
+    WriteKeyFileValue(IntToText(buffer[i].cmd), KeyValueOfEntry(buffer[i]), "Keys");
+}
+
+void CFennick2Dlg::RebuildAccelerators() {
+  if (!m_keyHandlersBound) {
+    // Shortcuts are looked up before the focused control sees the key.
+    Bind(wxEVT_CHAR_HOOK, &CFennick2Dlg::OnKeyProfileCharHook, this);
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) { ShowHelp(); });
+    m_keyHandlersBound = true;
+  }
+  // 1.
+  ActiveAccelerators.reset();
+  ActiveEntries.clear();
+  // 2. Count pass.
+  ApplyKeyProfile(MainMenuHandle, nullptr, 0, &MenuCommandCount, false);
+  // 3. Build pass, which also puts the labels into the menu.
+  if (MenuCommandCount > 0) {
+    std::vector<AccelEntry> buffer;
+    try {
+      buffer.resize(MenuCommandCount);
+    } catch (const std::bad_alloc&) {
+      buffer.clear();
+    }
+    if (!buffer.empty()) {
+      int local = 0;
+      const int n = ApplyKeyProfile(MainMenuHandle, &buffer, 0, &local, true);
+      ActiveEntries.assign(buffer.begin(), buffer.begin() + std::min<size_t>(n, buffer.size()));
+      // Entries for keys that no press delivers (virtual key 0) can never
+      // match; the toolkit's table takes only the others.
+      std::vector<wxAcceleratorEntry> table;
+      for (const AccelEntry& entry : ActiveEntries) {
+        const wxAcceleratorEntry toolkit = ToolkitEntry(entry);
+        if (toolkit.IsOk()) table.push_back(toolkit);
+      }
+      if (!table.empty()) {
+        ActiveAccelerators =
+            std::make_unique<wxAcceleratorTable>(static_cast<int>(table.size()), table.data());
+      }
+    }
+  }
+  // 4.
+  if (wxMenuBar* bar = GetMenuBar()) bar->Refresh();
+}
+
+bool CFennick2Dlg::TranslateAccelerator(const wxKeyEvent& event) {
+  if (!ActiveAccelerators || !ActiveAccelerators->IsOk()) return false;
+  // The first entry for the key decides, as in the menu walk's order.
+  const int cmd = ActiveAccelerators->GetCommand(event);
+  if (cmd == -1) return false;
+  // A greyed command is not sent by its shortcut either; the key is used up.
+  wxMenuBar* bar = GetMenuBar();
+  if (wxMenuItem* item = bar ? bar->FindItem(cmd) : nullptr; item && !item->IsEnabled()) return true;
+  wxCommandEvent command(wxEVT_MENU, cmd);
+  command.SetEventObject(this);
+  ProcessWindowEvent(command);
+  return true;
+}
+
+void CFennick2Dlg::OnKeyProfileCharHook(wxKeyEvent& event) {
+  if (TranslateAccelerator(event)) return;
+  // F1 without Alt: the help (a shortcut on F1 comes first, above).
+  if (event.GetKeyCode() == WXK_F1 && !event.AltDown()) {
+    ShowHelp();
+    return;
+  }
+  event.Skip();
+}

@@ -1,6 +1,7 @@
 // The key profile on the real main window: seeding "Active.kbd", the key
 // labels in the menu and the shortcuts, pressed for real and through the
 // window's key handling.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
@@ -20,6 +21,9 @@
 #include "support/gui_main_window.h"
 #include "support/temp_folder.h"
 #include "support/wx_test_env.h"
+
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -58,6 +62,27 @@ class CommandRecorder : public wxEventFilter {
  private:
   std::set<int> m_watched;
 };
+
+// Gives the window's X window the keyboard focus (GTK is looked up in the
+// process, as the toolkit already runs on it).
+void TakeKeyboardFocus(wxWindow& window) {
+  using WidgetWindow = void* (*)(void*);
+  using WindowXid = unsigned long (*)(void*);
+  static const auto widget_window =
+      reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto window_xid = reinterpret_cast<WindowXid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+  window.Raise();
+  PumpFor(50);
+  Display* display = wxGetX11Display();
+  if (!display || !widget_window || !window_xid) return;
+  void* gdk_window = widget_window(window.GetHandle());
+  if (!gdk_window) return;
+  const unsigned long xid = window_xid(gdk_window);
+  XRaiseWindow(display, xid);
+  XSetInputFocus(display, xid, RevertToParent, CurrentTime);
+  XSync(display, False);
+  PumpFor(100);
+}
 
 std::string MenuText(CFennick2Dlg& window, int id) { return window.GetMenuBar()->GetLabel(id).utf8_string(); }
 
@@ -144,24 +169,6 @@ TEST(KeyProfile, MenuTextsCarryTheKeyLabels) {
   EXPECT_EQ(MenuText(w, kCmdHelp), "Hilfe");
 }
 
-TEST(KeyProfile, PressingCtrlOSendsOpen) {
-  MainWindowFixture fx;
-  CFennick2Dlg& w = fx.Window();
-  CommandRecorder recorder({kCmdOpenBook, kCmdOpenFromList});
-  w.Raise();
-  w.OnFocusTextView();
-  PumpFor(200);
-  // A real key press through the X server, into the focused text view.
-  wxUIActionSimulator sim;
-  const wxPoint centre = w.GetScreenRect().GetPosition() + wxPoint(200, 200);
-  sim.MouseMove(centre);
-  PumpFor(100);
-  sim.Char('O', wxMOD_CONTROL);
-  EXPECT_TRUE(PumpUntil([&] { return !recorder.sent.empty(); }, 5000));
-  PumpFor(100);
-  EXPECT_EQ(recorder.sent, std::vector<int>{kCmdOpenBook});
-}
-
 TEST(KeyProfile, ShortcutsFollowTheProfile) {
   MainWindowFixture fx;
   CFennick2Dlg& w = fx.Window();
@@ -217,23 +224,30 @@ TEST(KeyProfile, ShortcutsFollowTheProfile) {
   EXPECT_EQ(MenuText(w, kCmdOpenBook), open_text);
 }
 
-TEST(KeyProfile, GreyedCommandIsNotSentByARealKeyPress) {
+TEST(KeyProfile, RealKeyPressesSendTheProfileCommands) {
   MainWindowFixture fx;
   CFennick2Dlg& w = fx.Window();
   CommandRecorder recorder({kCmdOpenBook, kCmdOpenFromList});
-  w.GetMenuBar()->Enable(kCmdOpenBook, false);
-  w.Raise();
   w.OnFocusTextView();
   PumpFor(200);
+  // Key presses through the X server, into the focused text view. The
+  // display is shared with other tests, so the window takes the keyboard
+  // focus itself rather than hoping for the pointer's.
+  TakeKeyboardFocus(w);
   wxUIActionSimulator sim;
-  sim.MouseMove(w.GetScreenRect().GetPosition() + wxPoint(200, 200));
-  PumpFor(100);
+  // Greyed: neither our translation nor the toolkit's own menu shortcut sends it.
+  w.GetMenuBar()->Enable(kCmdOpenBook, false);
   sim.Char('O', wxMOD_CONTROL);
-  PumpFor(500);
-  // Neither our translation nor the toolkit's own menu shortcut sends it.
-  EXPECT_TRUE(recorder.sent.empty());
-  // The plain O still works.
+  PumpFor(300);
   sim.Char('o');
   EXPECT_TRUE(PumpUntil([&] { return !recorder.sent.empty(); }, 5000));
+  PumpFor(100);
   EXPECT_EQ(recorder.sent, std::vector<int>{kCmdOpenFromList});
+  // Ctrl+O sends Open.
+  w.GetMenuBar()->Enable(kCmdOpenBook, true);
+  TakeKeyboardFocus(w);
+  sim.Char('O', wxMOD_CONTROL);
+  EXPECT_TRUE(PumpUntil([&] { return recorder.sent.size() >= 2; }, 5000));
+  PumpFor(100);
+  EXPECT_EQ(recorder.sent, (std::vector<int>{kCmdOpenFromList, kCmdOpenBook}));
 }

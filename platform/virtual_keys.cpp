@@ -3,6 +3,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
+#include <glib.h>
 #include <wx/defs.h>
 #include <wx/utils.h>
 
@@ -14,41 +16,42 @@ namespace {
 struct NamedKey {
   int vk;
   int wx_code;
-  const char* name;
+  unsigned int keysym;
+  const char* name;  // when the desktop has no name for the key
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {0x08, WXK_BACK, "Backspace"},
-    {0x09, WXK_TAB, "Tab"},
-    {0x0C, WXK_CLEAR, "Clear"},
-    {0x0D, WXK_RETURN, "Enter"},
-    {0x13, WXK_PAUSE, "Pause"},
-    {0x14, WXK_CAPITAL, "Caps Lock"},
-    {0x1B, WXK_ESCAPE, "Esc"},
-    {0x20, WXK_SPACE, "Space"},
-    {0x21, WXK_PAGEUP, "Page Up"},
-    {0x22, WXK_PAGEDOWN, "Page Down"},
-    {0x23, WXK_END, "End"},
-    {0x24, WXK_HOME, "Home"},
-    {0x25, WXK_LEFT, "Left"},
-    {0x26, WXK_UP, "Up"},
-    {0x27, WXK_RIGHT, "Right"},
-    {0x28, WXK_DOWN, "Down"},
-    {0x2C, WXK_SNAPSHOT, "Print"},
-    {0x2D, WXK_INSERT, "Insert"},
-    {0x2E, WXK_DELETE, "Delete"},
-    {0x2F, WXK_HELP, "Help"},
-    {0x5B, WXK_WINDOWS_LEFT, "Super"},
-    {0x5C, WXK_WINDOWS_RIGHT, "Super"},
-    {0x5D, WXK_WINDOWS_MENU, "Menu"},
-    {0x6A, WXK_NUMPAD_MULTIPLY, "Num *"},
-    {0x6B, WXK_NUMPAD_ADD, "Num +"},
-    {0x6C, WXK_NUMPAD_SEPARATOR, "Num Separator"},
-    {0x6D, WXK_NUMPAD_SUBTRACT, "Num -"},
-    {0x6E, WXK_NUMPAD_DECIMAL, "Num ,"},
-    {0x6F, WXK_NUMPAD_DIVIDE, "Num /"},
-    {0x90, WXK_NUMLOCK, "Num Lock"},
-    {0x91, WXK_SCROLL, "Scroll Lock"},
+    {0x08, WXK_BACK, XK_BackSpace, "Backspace"},
+    {0x09, WXK_TAB, XK_Tab, "Tab"},
+    {0x0C, WXK_CLEAR, XK_Clear, "Clear"},
+    {0x0D, WXK_RETURN, XK_Return, "Enter"},
+    {0x13, WXK_PAUSE, XK_Pause, "Pause"},
+    {0x14, WXK_CAPITAL, XK_Caps_Lock, "Caps Lock"},
+    {0x1B, WXK_ESCAPE, XK_Escape, "Esc"},
+    {0x20, WXK_SPACE, XK_space, "Space"},
+    {0x21, WXK_PAGEUP, XK_Prior, "Page Up"},
+    {0x22, WXK_PAGEDOWN, XK_Next, "Page Down"},
+    {0x23, WXK_END, XK_End, "End"},
+    {0x24, WXK_HOME, XK_Home, "Home"},
+    {0x25, WXK_LEFT, XK_Left, "Left"},
+    {0x26, WXK_UP, XK_Up, "Up"},
+    {0x27, WXK_RIGHT, XK_Right, "Right"},
+    {0x28, WXK_DOWN, XK_Down, "Down"},
+    {0x2C, WXK_SNAPSHOT, XK_Print, "Print"},
+    {0x2D, WXK_INSERT, XK_Insert, "Insert"},
+    {0x2E, WXK_DELETE, XK_Delete, "Delete"},
+    {0x2F, WXK_HELP, XK_Help, "Help"},
+    {0x5B, WXK_WINDOWS_LEFT, XK_Super_L, "Super"},
+    {0x5C, WXK_WINDOWS_RIGHT, XK_Super_R, "Super"},
+    {0x5D, WXK_WINDOWS_MENU, XK_Menu, "Menu"},
+    {0x6A, WXK_NUMPAD_MULTIPLY, XK_KP_Multiply, "Num *"},
+    {0x6B, WXK_NUMPAD_ADD, XK_KP_Add, "Num +"},
+    {0x6C, WXK_NUMPAD_SEPARATOR, XK_KP_Separator, "Num Separator"},
+    {0x6D, WXK_NUMPAD_SUBTRACT, XK_KP_Subtract, "Num -"},
+    {0x6E, WXK_NUMPAD_DECIMAL, XK_KP_Decimal, "Num ,"},
+    {0x6F, WXK_NUMPAD_DIVIDE, XK_KP_Divide, "Num /"},
+    {0x90, WXK_NUMLOCK, XK_Num_Lock, "Num Lock"},
+    {0x91, WXK_SCROLL, XK_Scroll_Lock, "Scroll Lock"},
 };
 
 // The punctuation keys: where they sit on the keyboard (X key code of the
@@ -62,6 +65,20 @@ constexpr PlacedKey kPlacedKeys[] = {
     {0xBA, 47}, {0xBB, 21}, {0xBC, 59}, {0xBD, 20}, {0xBE, 60}, {0xBF, 61},
     {0xC0, 49}, {0xDB, 34}, {0xDC, 51}, {0xDD, 35}, {0xDE, 48}, {0xE2, 94},
 };
+
+// The desktop's name of a key ("Space", "Leertaste"), as GTK writes it in
+// shortcuts; "" when there is none. GTK is already in the process (the
+// toolkit runs on it), so its label function is looked up there.
+std::string DesktopKeyName(unsigned int keysym) {
+  using LabelFunction = char* (*)(unsigned int key, unsigned int modifiers);
+  static const auto label = reinterpret_cast<LabelFunction>(dlsym(RTLD_DEFAULT, "gtk_accelerator_get_label"));
+  if (!label) return "";
+  char* text = label(keysym, 0);
+  if (!text) return "";
+  std::string name = text;
+  g_free(text);
+  return name;
+}
 
 Display* XDisplay() {
   const wxDisplayInfo info = wxGetDisplayInfo();
@@ -141,7 +158,9 @@ std::string LayoutKeyName(int vk) {
   if (vk >= 0x60 && vk <= 0x69) return "Num " + std::to_string(vk - 0x60);
   if (vk >= 0x70 && vk <= 0x87) return "F" + std::to_string(vk - 0x6F);
   for (const NamedKey& key : kNamedKeys) {
-    if (key.vk == vk) return key.name;
+    if (key.vk != vk) continue;
+    const std::string name = DesktopKeyName(key.keysym);
+    return name.empty() ? key.name : name;
   }
   int keycode = PlacedKeycode(vk);
   if (keycode == 0 && IsLetterOrDigit(vk)) {

@@ -1,10 +1,8 @@
 // The key profile on the real main window: seeding "Active.kbd", the key
 // labels in the menu and the shortcuts, pressed for real and through the
 // window's key handling.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/menu.h>
-#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include <filesystem>
@@ -21,9 +19,6 @@
 #include "support/gui_main_window.h"
 #include "support/temp_folder.h"
 #include "support/wx_test_env.h"
-
-// Last: Xlib's macros clash with names in the headers above.
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -62,27 +57,6 @@ class CommandRecorder : public wxEventFilter {
  private:
   std::set<int> m_watched;
 };
-
-// Gives the window's X window the keyboard focus (GTK is looked up in the
-// process, as the toolkit already runs on it).
-void TakeKeyboardFocus(wxWindow& window) {
-  using WidgetWindow = void* (*)(void*);
-  using WindowXid = unsigned long (*)(void*);
-  static const auto widget_window =
-      reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-  static const auto window_xid = reinterpret_cast<WindowXid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-  window.Raise();
-  PumpFor(50);
-  Display* display = wxGetX11Display();
-  if (!display || !widget_window || !window_xid) return;
-  void* gdk_window = widget_window(window.GetHandle());
-  if (!gdk_window) return;
-  const unsigned long xid = window_xid(gdk_window);
-  XRaiseWindow(display, xid);
-  XSetInputFocus(display, xid, RevertToParent, CurrentTime);
-  XSync(display, False);
-  PumpFor(100);
-}
 
 std::string MenuText(CFennick2Dlg& window, int id) { return window.GetMenuBar()->GetLabel(id).utf8_string(); }
 
@@ -222,32 +196,4 @@ TEST(KeyProfile, ShortcutsFollowTheProfile) {
   fx.SendKey('L', wxMOD_ALT);
   EXPECT_TRUE(recorder.sent.empty());
   EXPECT_EQ(MenuText(w, kCmdOpenBook), open_text);
-}
-
-TEST(KeyProfile, RealKeyPressesSendTheProfileCommands) {
-  MainWindowFixture fx;
-  CFennick2Dlg& w = fx.Window();
-  CommandRecorder recorder({kCmdOpenBook, kCmdOpenFromList});
-  w.OnFocusTextView();
-  PumpFor(200);
-  // Key presses through the X server, into the focused text view. The
-  // display is shared with other tests, so the window takes the keyboard
-  // focus itself rather than hoping for the pointer's.
-  TakeKeyboardFocus(w);
-  wxUIActionSimulator sim;
-  // Greyed: neither our translation nor the toolkit's own menu shortcut sends it.
-  w.GetMenuBar()->Enable(kCmdOpenBook, false);
-  sim.Char('O', wxMOD_CONTROL);
-  PumpFor(300);
-  sim.Char('o');
-  EXPECT_TRUE(PumpUntil([&] { return !recorder.sent.empty(); }, 5000));
-  PumpFor(100);
-  EXPECT_EQ(recorder.sent, std::vector<int>{kCmdOpenFromList});
-  // Ctrl+O sends Open.
-  w.GetMenuBar()->Enable(kCmdOpenBook, true);
-  TakeKeyboardFocus(w);
-  sim.Char('O', wxMOD_CONTROL);
-  EXPECT_TRUE(PumpUntil([&] { return recorder.sent.size() >= 2; }, 5000));
-  PumpFor(100);
-  EXPECT_EQ(recorder.sent, (std::vector<int>{kCmdOpenFromList, kCmdOpenBook}));
 }

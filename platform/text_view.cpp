@@ -80,7 +80,13 @@ std::string AddressFromUrl(const std::string& url) {
 struct CExplorer1_textview::Impl {
   wxWeakRef<wxWebView> view;
   bool completed = false;  // the shown page has loaded and its document is there
-  std::string location;    // the completed page's address, without fragment
+  // The page on its way (its address without fragment, as NAVIGATING gave
+  // it), and whether WebKit has committed it, replacing the page before. A
+  // load that ends without that (overtaken by the next one, or failed before
+  // WebKit's error page comes) ends no page of ours.
+  std::string expected;
+  bool committed = false;
+  std::string location;  // the completed page's address, without fragment
 };
 
 CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std::make_unique<Impl>()) {
@@ -100,12 +106,21 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
       m_impl->completed = !m_impl->location.empty();
       return;
     }
-    // A jump within the shown page keeps its document.
-    if (PageOf(url) != m_impl->location) m_impl->completed = false;
+    // A jump within the shown page (to a fragment of it) keeps its document;
+    // any other address, the shown page's own included, loads anew.
+    const bool withinPage = url.find('#') != std::string::npos && PageOf(url) == m_impl->location;
+    if (!withinPage) {
+      m_impl->completed = m_impl->committed = false;
+      m_impl->expected = PageOf(url);
+    }
+  });
+  view->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {
+    const std::string url = ToUtf8(event.GetURL());
+    if (!IsBlank(url) && PageOf(url) == m_impl->expected) m_impl->committed = true;
   });
   view->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) {
     const std::string url = ToUtf8(event.GetURL());
-    if (IsBlank(url)) return;
+    if (IsBlank(url) || !m_impl->committed) return;
     const std::string address = AddressFromUrl(url);
     m_impl->completed = true;
     m_impl->location = PageOf(url);
@@ -131,7 +146,8 @@ void CExplorer1_textview::Navigate(const std::string& address) {
   wxWebView* view = m_impl->view.get();
   if (!view) return;
   // The shown document is on its way out: none is given until the new one is there.
-  m_impl->completed = false;
+  m_impl->completed = m_impl->committed = false;
+  m_impl->expected.clear();
   const bool url = address.find("://") != std::string::npos || address.rfind("about:", 0) == 0;
   view->LoadURL(wxString::FromUTF8(url ? address : FileUrl(address)));
 }

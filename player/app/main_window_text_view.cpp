@@ -241,18 +241,22 @@ void CFennick2Dlg::RunQueuedHighlights() {
 
 void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   PhraseMemory& memory = Phrase();
-  // 1-2. Nothing on the start page or without a book.
+  // 1. Nothing on the start page or without a book.
   if (StartPageShown || !BookOpen) return;
+  // While a page is still loading, the location is the last page's: the
+  // phrase is marked when the new one has come.
+  const std::optional<HtmlDocument> document = TextView->get_Document();
+  if (!document) {
+    m_phrasePending = true;
+    return;
+  }
+  // 2.
   const std::string location = TextView->get_LocationName();
   if (Contains(location, UiTexts[42])) return;
   const std::string page = BookFolder + location;
-
-  const std::optional<HtmlDocument> document = TextView->get_Document();
-  // 3-4. The same phrase on the same page again changes nothing; while the
-  // page is still loading the phrase is marked when it has come.
+  // 3. The same phrase on the same page again changes nothing.
   const bool same = EqualNoCase(fragment, memory.lastFragment) && EqualNoCase(page, memory.lastPage);
-  if (!same && !document) m_phrasePending = true;
-  if (!same && document) {
+  if (!same) {
     // 5. Take the previous mark away.
     if (!memory.markedFragment.empty() && !memory.writtenTag.empty() && EqualNoCase(page, memory.lastPage) &&
         BookInfo == memory.lastBook) {

@@ -274,6 +274,32 @@ TEST_F(MainWindowTextView, APhraseAskedForWhileItsPageLoadsIsMarkedWhenItHasCome
   EXPECT_EQ(CurrentText(), "second page");
 }
 
+// Opening a book shows the start page and at once the book's page: the
+// phrase asked for meanwhile is marked once the book's page is in.
+TEST_F(MainWindowTextView, APhraseIsMarkedWhenTheStartPageIsOvertakenByTheBook) {
+  folder.Write("documents/html/start_de.html", Page(true, "<p id=\"a\">Willkommen</p>"));
+  window->StartFolder = folder.Path().substr(0, folder.Path().size() - 1);
+  for (const int delay : {0, 1, 5, 30}) {
+    SCOPED_TRACE(delay);
+    const std::string name = "book" + std::to_string(delay) + ".html";
+    folder.Write(name, Page(true, "<p id=\"a\">first phrase</p><p id=\"b\">second</p>"));
+    window->StartPageShown = true;
+    window->TextView->Navigate(window->StartFolder + UiTexts[42]);
+    PumpFor(delay);
+    window->StartPageShown = false;
+    window->TextView->Navigate(folder.Path() + name);
+    window->CurrentFragment = "a";
+    window->HighlightCurrentPhrase("a");
+    ASSERT_TRUE(PumpUntil([&] { return window->TextView->get_LocationName() == folder.Path() + name; },
+                          kLoadTimeoutMs));
+    PumpFor(100);
+    EXPECT_FALSE(window->StartPageShown);
+    EXPECT_EQ(PhraseMarks(), 1);
+    EXPECT_EQ(MarkedText(), "a|first phrase");
+    EXPECT_EQ(CurrentText(), "first phrase");
+  }
+}
+
 // The event loop turns while the view's scripts run: a timer that asks for the
 // next phrase meanwhile must not leave a second mark.
 TEST_F(MainWindowTextView, AHighlightAskedForDuringAnotherWaitsForIt) {

@@ -232,6 +232,10 @@ TEST_F(TextViewTest, ALinkWithinThePageKeepsItsDocument) {
   EXPECT_EQ(view->get_LocationName(), page);
   ASSERT_TRUE(view->get_Document().has_value());
   EXPECT_GT(view->get_Document()->body().get_scrollTop(), 0);
+  // Navigating to the shown page itself loads it anew.
+  Load(page);
+  EXPECT_EQ(completed.size(), 2u);
+  EXPECT_EQ(view->get_Document()->body().get_scrollTop(), 0);
 }
 
 TEST_F(TextViewTest, ScrollsTheBodyAndAnElementIntoView) {
@@ -306,6 +310,49 @@ TEST_F(TextViewTest, RealBookPagesLoad) {
     EXPECT_EQ(Eval("String(document.getElementsByTagName('parsererror').length)"), "0");
     EXPECT_NE(view->get_Document()->body().get_innerText().find(page[1]), std::string::npos);
   }
+}
+
+// A navigation that overtakes another (the start page, then at once a book
+// page) ends the first without its page: only pages that were shown are
+// reported, each with its own document there.
+TEST_F(TextViewTest, AnOvertakenPageIsNotReported) {
+  Load(folder.Write("r.html", Page("R", "<p>r</p>")));
+  folder.Write("a.html", Page("A", "<p>a</p>"));
+  folder.Write("b.html", Page("B", "<p>b</p>"));
+  std::vector<std::string> titles;
+  view->OnDocumentComplete = [&](const std::string& address) {
+    completed.push_back(address);
+    titles.push_back(address.substr(address.rfind('/') + 1) + "=" + Eval("document.title"));
+  };
+  for (const int delay : {0, 1, 5, 20, 50}) {
+    SCOPED_TRACE(delay);
+    completed.clear();
+    titles.clear();
+    view->Navigate(folder.Path() + "a.html");
+    PumpFor(delay);
+    view->Navigate(folder.Path() + "b.html");
+    ASSERT_TRUE(PumpUntil([&] { return !completed.empty() && completed.back() == folder.Path() + "b.html"; },
+                          kLoadTimeoutMs));
+    PumpFor(200);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), "b.html=B");
+    for (const std::string& t : titles) EXPECT_TRUE(t == "a.html=A" || t == "b.html=B") << t;
+    EXPECT_LE(titles.size(), 2u);
+  }
+}
+
+// A page that cannot be loaded completes once, as WebKit's error page.
+TEST_F(TextViewTest, AMissingPageCompletesOnceAsAnErrorPage) {
+  const std::string page = folder.Write("r.html", Page("R", "<p id=\"p\">r</p>"));
+  Load(page);
+  completed.clear();
+  view->Navigate(folder.Path() + "missing.html");
+  ASSERT_TRUE(PumpUntil([&] { return !completed.empty(); }, kLoadTimeoutMs));
+  PumpFor(300);
+  EXPECT_EQ(completed, std::vector<std::string>{folder.Path() + "missing.html"});
+  EXPECT_EQ(view->get_LocationName(), folder.Path() + "missing.html");
+  ASSERT_TRUE(view->get_Document().has_value());
+  EXPECT_FALSE(view->get_Document()->getElementById("p").has_value());
 }
 
 TEST(AddressFromUrl, FileUrlsBecomePaths) {

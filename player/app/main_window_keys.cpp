@@ -221,7 +221,9 @@ void CFennick2Dlg::SeedKeyProfile() {
 
 void CFennick2Dlg::RebuildAccelerators() {
   if (!m_keyHandlersBound) {
-    // Shortcuts are looked up before the focused control sees the key.
+    // Shortcuts are looked up before the focused control sees the key: the
+    // frame's char hook comes first. (The window's own key routing, when it
+    // takes the char hook over, calls TranslateAccelerator first instead.)
     Bind(wxEVT_CHAR_HOOK, &CFennick2Dlg::OnKeyProfileCharHook, this);
     Bind(wxEVT_HELP, [this](wxHelpEvent&) { ShowHelp(); });
     m_keyHandlersBound = true;

@@ -3,8 +3,7 @@
 #include <gst/gst.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-
+#include "platform/gst_audio.h"
 #include "player/book/folders.h"
 
 namespace {
@@ -16,20 +15,6 @@ constexpr GstClockTime kLongestWait = 30 * GST_SECOND;
 bool IsFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The sink every sound of the player goes to; nullptr for the default.
-GstElement* MakeSink() {
-  const char* description = std::getenv("KEL_ORVANE_AUDIO_SINK");
-  if (!description || !*description) return nullptr;
-  GError* error = nullptr;
-  GstElement* sink = gst_parse_bin_from_description(description, TRUE, &error);
-  if (error) {
-    g_clear_error(&error);
-    if (sink) gst_object_unref(sink);
-    return nullptr;
-  }
-  return sink;
 }
 
 // The prompt player: created at the first prompt, stopped and freed when
@@ -54,7 +39,7 @@ class PromptPlayer {
       return;
     }
     // The sink is made for each prompt, so it always follows the environment.
-    GstElement* sink = MakeSink();
+    GstElement* sink = gst_audio::MakeAudioSink("");
     if (sink) {
       g_object_set(m_playbin, "audio-sink", sink, nullptr);
     } else {
@@ -80,7 +65,7 @@ class PromptPlayer {
  private:
   bool Ready() {
     if (m_playbin) return true;
-    if (!gst_init_check(nullptr, nullptr, nullptr)) return false;
+    if (!gst_audio::EnsureGstreamer()) return false;
     m_playbin = gst_element_factory_make("playbin", "ui-sound");
     if (!m_playbin) return false;
     gst_object_ref_sink(m_playbin);

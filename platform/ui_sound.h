@@ -1,8 +1,8 @@
 #pragma once
 // The sound prompts: short wave files that mark the player's own events.
 // One GStreamer playbin of their own plays them, into the audio sink the
-// media player uses too (the GStreamer sink description in the environment
-// variable KEL_ORVANE_AUDIO_SINK when set, else the system's default sink).
+// media player uses too (gst_audio::MakeAudioSink: the GStreamer sink
+// description in KEL_ORVANE_AUDIO_SINK when set, else the default sink).
 // GUI thread only.
 #include <string>
 

@@ -34,6 +34,7 @@
 #include "platform/media_player.h"
 #include "platform/text_view.h"
 #include "player/app/key_profile.h"
+#include "player/app/reading_options.h"
 #include "player/book/book_info.h"
 #include "player/book/book_table.h"
 
@@ -293,6 +294,9 @@ class CFennick2Dlg : public wxFrame {
   // ======================================================================
   // main_window_texts.cpp (texts and languages)
   // ======================================================================
+  // Loads the table of LanguageIndex (0 German, 1 English); any other value
+  // keeps the texts as they are.
+  static void ApplyLanguage();
   void SwitchToGerman();   // 32953
   void SwitchToEnglish();  // 32954
   // Every caption, tooltip and menu text from UiTexts, then the accelerators.
@@ -309,15 +313,17 @@ class CFennick2Dlg : public wxFrame {
   bool TreeShownSetting() const;            // the docked tree is shown
   bool HideButtonsSetting() const;          // the button bar is hidden
   bool HideCurrentTextLineSetting() const;  // the current-text field is hidden
-  // Declared early for the text view; LoadSettings and the style commands set
-  // them. The four styles of the marks (exactly one set by the commands), and
+  // The reading options (ReadingOptions), kept in the settings file:
+  // LoadSettings sets them, the transport commands change them.
+  int PlaybackVolume = 0;        // 0 to 100, normal 50
+  double PlaybackRate = 0.0;     // normal 1.0; 0.0 until a file or a command sets it (normal speed)
+  bool SkipFootnotes = false;    // 32785
+  bool SkipSidebars = false;     // 32786
+  bool SkipProdnotes = false;    // 32787
+  bool SkipPageNumbers = false;  // 33011
+  bool AutoPlay = true;          // 32840
+  // The four styles of the marks (exactly one set by the commands), and
   // their colour: "#" and six lower-case hex digits.
-  struct HighlightStyleFlags {
-    bool background = false;  // 32844
-    bool italic = false;      // 32847
-    bool bold = false;        // 32846
-    bool fontColor = false;   // 32848
-  };
   HighlightStyleFlags HighlightStyle;
   std::string HighlightColor;
 

@@ -17,20 +17,6 @@ void CFennick2Dlg::OnNextPhrase() {}
 void CFennick2Dlg::OnPreviousPhrase() {}
 void CFennick2Dlg::SelectHeadingById(int) {}
 
-// main_window_texts.cpp
-void CFennick2Dlg::SwitchToGerman() {}
-void CFennick2Dlg::SwitchToEnglish() {}
-// Until the texts are refreshed here, the refresh's last step: the shortcuts.
-void CFennick2Dlg::RefreshUiTexts() { RebuildAccelerators(); }
-
-// main_window_settings.cpp
-void CFennick2Dlg::LoadSettings() {}
-void CFennick2Dlg::SaveSettings() {}
-void CFennick2Dlg::ShowSettingsDialog() {}
-bool CFennick2Dlg::AlwaysShowTreeSetting() const { return true; }
-bool CFennick2Dlg::TreeShownSetting() const { return true; }
-bool CFennick2Dlg::HideButtonsSetting() const { return false; }
-bool CFennick2Dlg::HideCurrentTextLineSetting() const { return false; }
 
 // main_window_transport.cpp
 void CFennick2Dlg::SyncPlayerControls() {}

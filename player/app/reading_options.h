@@ -7,10 +7,10 @@
 // The marks of the current phrase and of search hits; the menu sets exactly
 // one, the settings file may hold any mix.
 struct HighlightStyleFlags {
-  bool Background = true;
-  bool Italic = false;
-  bool Bold = false;
-  bool FontColor = false;
+  bool background = false;  // menu item 32844
+  bool italic = false;      // 32847
+  bool bold = false;        // 32846
+  bool fontColor = false;   // 32848
 };
 
 struct ReadingOptions {
@@ -21,6 +21,6 @@ struct ReadingOptions {
   bool SkipProdnotes = false;    // "prodnote"
   bool SkipPageNumbers = false;  // "pagenumber"
   bool AutoPlay = true;          // go on with the next heading at the end of one
-  HighlightStyleFlags HighlightStyle;
+  HighlightStyleFlags HighlightStyle{true, false, false, false};
   std::string HighlightColor = "#ff8000";  // "#rrggbb", lower case
 };

@@ -1,6 +1,5 @@
 #include "player/app/settings_dialog.h"
 
-#include <dlfcn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
@@ -13,6 +12,7 @@
 #include <system_error>
 
 #include "platform/prompts.h"
+#include "player/app/accessible_name.h"
 #include "player/app/global_settings.h"
 #include "player/app/ui_texts.h"
 #include "player/book/folders.h"
@@ -56,21 +56,6 @@ bool LoadTemplate() {
   if (!std::filesystem::exists(file, ignored)) return false;
   loaded = resources->LoadFile(wxFileName(wxString::FromUTF8(file)));
   return loaded;
-}
-
-// A text field has no label of its own for a screen reader; give it the
-// caption above it as its accessible name. The toolkit's accessibility layer
-// is in the process with GTK, so its functions are looked up there.
-void SetAccessibleName(wxWindow* window, const std::string& name) {
-  using GetAccessible = void* (*)(void*);
-  using SetName = void (*)(void*, const char*);
-  static auto getAccessible =
-      reinterpret_cast<GetAccessible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
-  static auto setName = reinterpret_cast<SetName>(dlsym(RTLD_DEFAULT, "atk_object_set_name"));
-  if (!window || !getAccessible || !setName) return;
-  void* widget = window->GetHandle();
-  if (!widget) return;
-  if (void* accessible = getAccessible(widget)) setName(accessible, name.c_str());
 }
 
 wxString Text(int index) { return wxString::FromUTF8(UiTexts[index]); }
@@ -137,7 +122,8 @@ bool CSettings::OnInitDialog() {
   m_focus[kStartFocusButtons]->SetLabel(Text(253));
   m_focus[kStartFocusHeadingTree]->SetLabel(Text(252));
   m_zipFolderCaption->SetLabel(Text(270));
-  SetAccessibleName(m_zipFolder, UiTexts[270]);
+  // A text field has no label of its own for a screen reader: the caption above names it.
+  a11y::SetAccessibleName(m_zipFolder, UiTexts[270]);
   m_checkUpdates->SetLabel(Text(276));
   m_ok->SetLabel(Text(216));
   m_cancel->SetLabel(Text(217));

@@ -125,7 +125,7 @@ void SetSettingsDefaults(SettingsValues& values, const std::string& dataFolder) 
   // The saved key profiles live there.
   MakeFolder(dataFolder + "Profiles/");
 
-  o.HighlightStyle = HighlightStyleFlags{};  // background only
+  o.HighlightStyle = HighlightStyleFlags{true, false, false, false};  // background only
   o.HighlightColor = "#ff8000";
   o.SkipFootnotes = o.SkipSidebars = o.SkipProdnotes = o.SkipPageNumbers = false;
 }
@@ -161,12 +161,12 @@ void ApplySettingsLines(const std::vector<std::string>& lines, SettingsValues& v
   o.SkipPageNumbers = ValueIsOne(line(kSkipPageNumbers));
   o.AutoPlay = ValueIsOne(line(kAutoPlay));
 
-  o.HighlightStyle.Background = ValueIsOne(line(kStyleBackground));
-  if (o.HighlightStyle.Background) o.HighlightColor = line(kBackgroundColor);
-  o.HighlightStyle.Italic = ValueIsOne(line(kStyleItalic));
-  o.HighlightStyle.Bold = ValueIsOne(line(kStyleBold));
-  o.HighlightStyle.FontColor = ValueIsOne(line(kStyleFontColor));
-  if (o.HighlightStyle.FontColor) o.HighlightColor = line(kFontColor);
+  o.HighlightStyle.background = ValueIsOne(line(kStyleBackground));
+  if (o.HighlightStyle.background) o.HighlightColor = line(kBackgroundColor);
+  o.HighlightStyle.italic = ValueIsOne(line(kStyleItalic));
+  o.HighlightStyle.bold = ValueIsOne(line(kStyleBold));
+  o.HighlightStyle.fontColor = ValueIsOne(line(kStyleFontColor));
+  if (o.HighlightStyle.fontColor) o.HighlightColor = line(kFontColor);
 
   values.languageIndex = DecimalValue(line(kLanguage));
   if (values.languageIndex == 200) values.languageIndex = 1;
@@ -195,11 +195,11 @@ std::vector<std::string> SettingsLines(const SettingsValues& values) {
       YesNo(o.SkipProdnotes),
       YesNo(o.SkipPageNumbers),
       YesNo(o.AutoPlay),
-      YesNo(o.HighlightStyle.Background),
+      YesNo(o.HighlightStyle.background),
       o.HighlightColor,
-      YesNo(o.HighlightStyle.Italic),
-      YesNo(o.HighlightStyle.Bold),
-      YesNo(o.HighlightStyle.FontColor),
+      YesNo(o.HighlightStyle.italic),
+      YesNo(o.HighlightStyle.bold),
+      YesNo(o.HighlightStyle.fontColor),
       o.HighlightColor,
       std::to_string(values.languageIndex),
       YesNo(g.OpenCdBookAtStart),

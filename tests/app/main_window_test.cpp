@@ -90,7 +90,7 @@ TEST(MainWindow, MenuBarHoldsEightMenusInOrder) {
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->GetMenuCount(), 8u);
   const char* const labels[] = {"&DAISY",       "&Navigation", "&Audio",        "&Text",
-                                "&Lesezeichen", "&Suche",      "Einstellungen", "&?"};
+                                "&Lesezeichen", "&Suche",      "Einstellungen", "Hilfe"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(bar->GetMenuLabel(i).utf8_string(), labels[i]) << i;
 }
 

@@ -9,12 +9,12 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
-#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <functional>
 
 #include "platform/prompts.h"
+#include "player/app/accessible_name.h"
 #include "player/app/global_settings.h"
 #include "player/app/ui_texts.h"
 #include "player/book/folders.h"
@@ -89,18 +89,6 @@ class SettingsDialogTest : public ::testing::Test {
 constexpr int kFocusRadios[4] = {kIdSettingsFocusTextView, kIdSettingsFocusCurrentText,
                                  kIdSettingsFocusButtons, kIdSettingsFocusTree};
 
-// The name a screen reader is given for a control, from the toolkit's
-// accessibility layer.
-std::string AccessibleName(wxWindow* window) {
-  using GetAccessible = void* (*)(void*);
-  using GetName = const char* (*)(void*);
-  auto getAccessible = reinterpret_cast<GetAccessible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
-  auto getName = reinterpret_cast<GetName>(dlsym(RTLD_DEFAULT, "atk_object_get_name"));
-  if (!getAccessible || !getName || !window) return "<no accessibility layer>";
-  const char* name = getName(getAccessible(window->GetHandle()));
-  return name ? name : "";
-}
-
 struct Labelled {
   int id;
   int text;
@@ -134,12 +122,13 @@ TEST_F(SettingsDialogTest, CaptionAndLabelsComeFromTheCurrentLanguage) {
         EXPECT_EQ(control->GetLabel().utf8_string(), UiTexts[l.text]) << "control " << l.id;
         // The screen reader reads the label without its mnemonic marker.
         if (!dynamic_cast<wxStaticBox*>(control) && !dynamic_cast<wxStaticText*>(control)) {
-          EXPECT_EQ(AccessibleName(control), wxControl::RemoveMnemonics(control->GetLabel()).utf8_string())
+          EXPECT_EQ(a11y::AccessibleName(control),
+                    wxControl::RemoveMnemonics(control->GetLabel()).utf8_string())
               << "control " << l.id;
         }
       }
       // The folder field is named by the caption above it.
-      EXPECT_EQ(AccessibleName(d.Control(kIdSettingsZipFolder)), UiTexts[270]);
+      EXPECT_EQ(a11y::AccessibleName(d.Control(kIdSettingsZipFolder)), UiTexts[270]);
       EXPECT_EQ(d.Control(kIdSettingsBrowse)->GetLabel(), "...");
       Click(d, wxID_CANCEL);
     });
@@ -171,22 +160,34 @@ TEST_F(SettingsDialogTest, EveryControlIsReachableByKeyboardInTemplateOrder) {
         stops.push_back(child->GetId());
     EXPECT_EQ(stops, std::vector<int>(std::begin(order), std::end(order)));
 
-    // And the focus really moves along them with the keyboard.
-    d.Control(kIdSettingsOpenCdBook)->SetFocus();
-    PumpUntil([&] { return wxWindow::FindFocus() == d.Control(kIdSettingsOpenCdBook); }, 2000);
-    if (wxWindow::FindFocus() != d.Control(kIdSettingsOpenCdBook)) {
-      Click(d, wxID_CANCEL);
-      GTEST_SKIP() << "the test display gives the dialog no keyboard focus";
-    }
-    wxUIActionSimulator keys;
-    std::vector<int> reached{kIdSettingsOpenCdBook};
-    for (int i = 0; i < 15; ++i) {
-      wxWindow* before = wxWindow::FindFocus();
-      keys.Char(WXK_TAB);
-      PumpUntil([&] { return wxWindow::FindFocus() != before; }, 1000);
-      wxWindow* now = wxWindow::FindFocus();
-      if (!now || now->GetId() == kIdSettingsOpenCdBook) break;
-      reached.push_back(now->GetId());
+    // And the toolkit's own Tab traversal moves the focus along them. It is
+    // driven inside the toolkit, not through the display, which the tests
+    // running beside this one share.
+    using ChildFocus = int (*)(void*, int);
+    using GrabFocus = void (*)(void*);
+    using GetFocus = void* (*)(void*);
+    auto childFocus = reinterpret_cast<ChildFocus>(dlsym(RTLD_DEFAULT, "gtk_widget_child_focus"));
+    auto grabFocus = reinterpret_cast<GrabFocus>(dlsym(RTLD_DEFAULT, "gtk_widget_grab_focus"));
+    auto getFocus = reinterpret_cast<GetFocus>(dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
+    using IsMapped = int (*)(void*);
+    auto isMapped = reinterpret_cast<IsMapped>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    ASSERT_TRUE(childFocus && grabFocus && getFocus && isMapped);
+    // Only a control on the screen takes the focus.
+    ASSERT_TRUE(PumpUntil([&] { return isMapped(d.Control(wxID_CANCEL)->GetHandle()) != 0; }, 5000));
+    constexpr int kTabForward = 0;  // GTK_DIR_TAB_FORWARD
+    auto focusedId = [&]() -> int {
+      void* widget = getFocus(d.GetHandle());
+      for (wxWindow* child : d.GetChildren())
+        if (child->GetHandle() == widget) return child->GetId();
+      return wxID_NONE;
+    };
+    grabFocus(d.Control(kIdSettingsOpenCdBook)->GetHandle());
+    std::vector<int> reached{focusedId()};
+    for (int i = 0; i < 20; ++i) {
+      childFocus(d.GetHandle(), kTabForward);
+      const int now = focusedId();
+      if (now == kIdSettingsOpenCdBook || now == wxID_NONE) break;
+      reached.push_back(now);
     }
     // The radio group is one stop, at its chosen button (the tree by default).
     const std::vector<int> expected = {kIdSettingsOpenCdBook,

@@ -51,10 +51,10 @@ void ExpectSame(const SettingsValues& got, const SettingsValues& want) {
   EXPECT_EQ(g.SkipProdnotes, w.SkipProdnotes);
   EXPECT_EQ(g.SkipPageNumbers, w.SkipPageNumbers);
   EXPECT_EQ(g.AutoPlay, w.AutoPlay);
-  EXPECT_EQ(g.HighlightStyle.Background, w.HighlightStyle.Background);
-  EXPECT_EQ(g.HighlightStyle.Italic, w.HighlightStyle.Italic);
-  EXPECT_EQ(g.HighlightStyle.Bold, w.HighlightStyle.Bold);
-  EXPECT_EQ(g.HighlightStyle.FontColor, w.HighlightStyle.FontColor);
+  EXPECT_EQ(g.HighlightStyle.background, w.HighlightStyle.background);
+  EXPECT_EQ(g.HighlightStyle.italic, w.HighlightStyle.italic);
+  EXPECT_EQ(g.HighlightStyle.bold, w.HighlightStyle.bold);
+  EXPECT_EQ(g.HighlightStyle.fontColor, w.HighlightStyle.fontColor);
   EXPECT_EQ(g.HighlightColor, w.HighlightColor);
   EXPECT_EQ(got.languageIndex, want.languageIndex);
   EXPECT_EQ(got.global.OpenCdBookAtStart, want.global.OpenCdBookAtStart);
@@ -113,10 +113,10 @@ TEST(SettingsFile, MissingFileGivesTheDefaultsAndMakesTheFolders) {
   EXPECT_FALSE(LoadSettingsFile(v, data.Path()));
 
   EXPECT_TRUE(v.options.AutoPlay);
-  EXPECT_TRUE(v.options.HighlightStyle.Background);
-  EXPECT_FALSE(v.options.HighlightStyle.Italic);
-  EXPECT_FALSE(v.options.HighlightStyle.Bold);
-  EXPECT_FALSE(v.options.HighlightStyle.FontColor);
+  EXPECT_TRUE(v.options.HighlightStyle.background);
+  EXPECT_FALSE(v.options.HighlightStyle.italic);
+  EXPECT_FALSE(v.options.HighlightStyle.bold);
+  EXPECT_FALSE(v.options.HighlightStyle.fontColor);
   EXPECT_EQ(v.options.HighlightColor, "#ff8000");
   EXPECT_FALSE(v.options.SkipFootnotes || v.options.SkipSidebars || v.options.SkipProdnotes ||
                v.options.SkipPageNumbers);
@@ -192,10 +192,10 @@ TEST(SettingsFile, ShortFileReadsMissingLinesByTheirRules) {
       {5, [](auto& v) { return Flag(v.options.SkipProdnotes); }, "on", "off"},
       {6, [](auto& v) { return Flag(v.options.SkipPageNumbers); }, "on", "off"},
       {7, [](auto& v) { return Flag(v.options.AutoPlay); }, "off", "off"},
-      {8, [](auto& v) { return Flag(v.options.HighlightStyle.Background); }, "off", "off"},
-      {10, [](auto& v) { return Flag(v.options.HighlightStyle.Italic); }, "on", "off"},
-      {11, [](auto& v) { return Flag(v.options.HighlightStyle.Bold); }, "on", "off"},
-      {12, [](auto& v) { return Flag(v.options.HighlightStyle.FontColor); }, "off", "off"},
+      {8, [](auto& v) { return Flag(v.options.HighlightStyle.background); }, "off", "off"},
+      {10, [](auto& v) { return Flag(v.options.HighlightStyle.italic); }, "on", "off"},
+      {11, [](auto& v) { return Flag(v.options.HighlightStyle.bold); }, "on", "off"},
+      {12, [](auto& v) { return Flag(v.options.HighlightStyle.fontColor); }, "off", "off"},
       {14, [](auto& v) { return std::to_string(v.languageIndex); }, "1", "0"},
       {15, [](auto& v) { return std::to_string(v.global.OpenCdBookAtStart); }, "0", "0"},
       {16, [](auto& v) { return std::to_string(v.global.SoundOnHeadingChange); }, "0", "1"},
@@ -329,10 +329,10 @@ TEST(SettingsFile, HighlightColourComesFromTheLineOfTheStyleThatIsOn) {
     SetSettingsDefaults(read, data.Path());
     ApplySettingsLines(lines, read, data.Path());
     EXPECT_EQ(read.options.HighlightColor, c.colour);
-    EXPECT_EQ(Flag(read.options.HighlightStyle.Background), Flag(c.background[0] == '1'));
-    EXPECT_EQ(Flag(read.options.HighlightStyle.Italic), Flag(c.italic[0] == '1'));
-    EXPECT_EQ(Flag(read.options.HighlightStyle.Bold), Flag(c.bold[0] == '1'));
-    EXPECT_EQ(Flag(read.options.HighlightStyle.FontColor), Flag(c.fontColour[0] == '1'));
+    EXPECT_EQ(Flag(read.options.HighlightStyle.background), Flag(c.background[0] == '1'));
+    EXPECT_EQ(Flag(read.options.HighlightStyle.italic), Flag(c.italic[0] == '1'));
+    EXPECT_EQ(Flag(read.options.HighlightStyle.bold), Flag(c.bold[0] == '1'));
+    EXPECT_EQ(Flag(read.options.HighlightStyle.fontColor), Flag(c.fontColour[0] == '1'));
   }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// The name a screen reader reads for a control. Check boxes, radio buttons and
+// buttons with text are named by their label; a text field or a button with
+// only a bitmap needs its name given. GUI thread only.
+#include <string>
+
+class wxWindow;
+
+namespace a11y {
+
+// Gives the control that accessible name (nothing when the accessibility
+// layer is not there).
+void SetAccessibleName(wxWindow* window, const std::string& name);
+// The control's accessible name as a screen reader gets it ("" when none).
+std::string AccessibleName(wxWindow* window);
+
+}  // namespace a11y

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,6 +224,10 @@ class CFennick2Dlg : public wxFrame {
   void OnDockedTreeSelChanged();
   // Plays the book's first clip, its spoken title, to its end.
   void PlayTitleClip();
+  // Set while scripts run in the shown page (the markings, or anyone who
+  // reads the page): events go on meanwhile, and a marking must not start
+  // inside another script, so timer 1 waits until it is clear again.
+  bool PageScriptsBusy = false;
 
   // ======================================================================
   // main_window_text_view.cpp (the text view and the current-text field)
@@ -449,7 +454,8 @@ class CFennick2Dlg : public wxFrame {
   void ReturnToHeadingStart();
   wxTimer m_highlightTimer;  // timer 1
   wxTimer m_watchTimer;      // timer 2
-  bool m_highlighting = false;
+  void OnTextViewComplete(const std::string& address);
+  std::function<void(const std::string&)> m_textViewComplete;  // the text view's own handler
 
   bool m_loaded = false;
   bool m_destroyHandled = false;

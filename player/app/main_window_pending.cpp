@@ -4,20 +4,6 @@
 // here (the linker reports any operation defined twice).
 #include "player/app/main_window.h"
 
-// main_window_books.cpp
-void CFennick2Dlg::SavePosition() {}
-void CFennick2Dlg::SaveBookmarks() {}
-void CFennick2Dlg::OpenBookFromFile() {}
-void CFennick2Dlg::OpenLastBook() {}
-void CFennick2Dlg::ChangeBookVolume() {}
-
-// main_window_playback.cpp
-void CFennick2Dlg::ResetBookView() {}
-void CFennick2Dlg::OnNextPhrase() {}
-void CFennick2Dlg::OnPreviousPhrase() {}
-void CFennick2Dlg::SelectHeadingById(int) {}
-
-
 // main_window_transport.cpp
 void CFennick2Dlg::SyncPlayerControls() {}
 void CFennick2Dlg::TogglePause() {}

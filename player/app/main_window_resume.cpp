@@ -1,0 +1,128 @@
+// The reading state of the open book between runs: where the reader stopped
+// (the position file) and the bookmarks (the bookmark file), each kept per
+// book by its six metadata strings.
+#include <wx/bmpbuttn.h>
+#include <wx/dataview.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/text_view.h"
+#include "player/app/control_ids.h"
+#include "player/app/global_settings.h"
+#include "player/app/main_window.h"
+#include "player/book/bookmark_file.h"
+#include "player/book/position_file.h"
+
+namespace {
+
+bool NamesTheNcc(const std::string& document) {
+  return document.find("ncc.html") != std::string::npos || document.find("NCC.HTML") != std::string::npos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The position file.
+
+void CFennick2Dlg::SavePosition() {
+  // 1. The player stops where the reader will come back to.
+  double position = 0.0;
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) {
+    controls->pause();
+    position = controls->get_currentPosition();
+  }
+  // 2-7. A save that fails keeps what the file held for every book.
+  const int mark = ParList.GetSelectionMark();
+  SavePositionRecord(BookInfo,
+                     PositionRecord::Make(ParList.GetItemText(mark, par_col::kTreeId), position, mark));
+}
+
+void CFennick2Dlg::RestorePosition() {
+  // 1.
+  KillPlaybackTimers();
+  // 2, 3.
+  PositionRecord record;
+  const PositionLookup found = LoadPositionRecord(BookInfo, record);
+  if (found == PositionLookup::kFound) {
+    // 4.
+    const double position = record.Seconds();
+    SelectHeadingById(record.HeadingIndex());
+    int row = record.Row();
+    // A row the book does not have (it was closed before a phrase was
+    // marked) resumes at the phrase the heading started with.
+    if (row < 0 || row >= ParList.GetItemCount()) row = std::max(ParList.GetSelectionMark(), 0);
+    ParList.SetSelectionMark(row);
+    const std::string document = ParList.GetItemText(row, par_col::kDocument);
+    if (!NamesTheNcc(document)) GetMenuBar()->Enable(kCmdSearchText, true);
+    StartPageShown = false;
+    TextView->Navigate(document);
+    ParList.SetItemState(row, kRowSelected, kRowSelected);
+    if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) {
+      if (!PageScriptsBusy) {
+        PageScriptsBusy = true;
+        HighlightCurrentPhrase(ParList.GetItemText(row, par_col::kFragment));
+        PageScriptsBusy = false;
+      }
+      controls->put_currentPosition(position);
+      if (AutoPlay) controls->play();
+    }
+  } else if (found == PositionLookup::kNoRecord) {
+    // 5. A book never closed before: its first phrase, shown but not sought.
+    SelectHeadingById(0);
+    ParList.SetSelectionMark(0);
+    StartPageShown = false;
+    TextView->Navigate(ParList.GetItemText(0, par_col::kDocument));
+    ParList.SetItemState(0, kRowSelected, kRowSelected);
+  }
+  // 6.
+  FocusStartControl();
+}
+
+void CFennick2Dlg::FocusStartControl() {
+  wxWindow* target = nullptr;
+  // 1 the current-text field, 2 the first button, 3 the docked tree, else the text view.
+  switch (GlobalSettings.StartFocus) {
+    case 1:
+      target = CurrentTextField;
+      break;
+    case 2:
+      target = Button(kIdButtonOpenBook);
+      break;
+    case 3:
+      target = DockedTree;
+      break;
+    default:
+      target = TextViewWindow();
+      break;
+  }
+  if (target) target->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// The bookmark file.
+
+void CFennick2Dlg::LoadBookmarks() {
+  for (const BookmarkRecord& record : LoadBookmarkRecords(BookInfo)) {
+    const int row = BookmarkList.AppendRow(record.headingText);
+    BookmarkList.SetItemText(row, bookmark_col::kTime, record.time);
+    BookmarkList.SetItemText(row, bookmark_col::kHeadingId, record.headingId);
+    BookmarkList.SetItemText(row, bookmark_col::kEventId, record.eventId);
+  }
+  if (BookmarkList.GetItemCount() > 0) GetMenuBar()->Enable(kCmdNextBookmark, true);
+}
+
+void CFennick2Dlg::SaveBookmarks() {
+  std::vector<BookmarkRecord> bookmarks;
+  for (int row = 0; row < BookmarkList.GetItemCount(); ++row) {
+    bookmarks.push_back(BookmarkRecord{BookmarkList.GetItemText(row, bookmark_col::kTitle),
+                                       BookmarkList.GetItemText(row, bookmark_col::kTime),
+                                       BookmarkList.GetItemText(row, bookmark_col::kHeadingId),
+                                       BookmarkList.GetItemText(row, bookmark_col::kEventId)});
+  }
+  // A save that fails keeps what the file held for every book.
+  SaveBookmarkRecords(BookInfo, bookmarks);
+}

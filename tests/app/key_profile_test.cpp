@@ -169,6 +169,7 @@ TEST(KeyProfile, ShortcutsFollowTheProfile) {
   EXPECT_EQ(w.ActiveEntries[0].cmd, kCmdOpenBook);
   EXPECT_EQ(w.ActiveEntries[0].key, 0);
   for (int key : {int('O'), int('0'), int(WXK_SPACE)}) fx.SendKey(key);
+  w.GetMenuBar()->Enable(kCmdNextPhrase, true);  // greyed while no book is open
   fx.SendKey('P');  // 80\x: P without modifiers
   EXPECT_EQ(recorder.sent, std::vector<int>{kCmdNextPhrase});
   recorder.sent.clear();

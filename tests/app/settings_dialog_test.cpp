@@ -181,6 +181,9 @@ TEST_F(SettingsDialogTest, EveryControlIsReachableByKeyboardInTemplateOrder) {
         if (child->GetHandle() == widget) return child->GetId();
       return wxID_NONE;
     };
+    // The dialog opens with the focus on its first control.
+    PumpUntil([&] { return focusedId() != wxID_NONE; }, 2000);
+    EXPECT_EQ(focusedId(), kIdSettingsOpenCdBook);
     grabFocus(d.Control(kIdSettingsOpenCdBook)->GetHandle());
     std::vector<int> reached{focusedId()};
     for (int i = 0; i < 20; ++i) {

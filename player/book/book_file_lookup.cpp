@@ -92,6 +92,11 @@ BookFileReader::~BookFileReader() { Close(); }
 
 bool BookFileReader::Open(const std::string& folder, std::string_view name) {
   Close();
+  std::vector<std::string_view> parts;
+  if (!SplitName(name, parts) || parts.empty()) return false;
+  // The exact name first, without looking it up: most books name their files
+  // as they are.
+  if (OpenPath(folder + std::string(name))) return true;
   std::string path = FindBookFile(folder, name);
   return !path.empty() && OpenPath(path);
 }

@@ -1,5 +1,6 @@
 #include "player/book/book_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -51,6 +52,62 @@ int BookTable::AppendRow(std::string_view firstCell) {
   row.append(m_captions.size() - 1, '\0');
   m_rows.push_back(std::move(row));
   return GetItemCount() - 1;
+}
+
+int BookTable::AppendRow(std::initializer_list<std::string_view> cells) {
+  const size_t columns = m_captions.size();
+  if (columns == 0) return -1;
+  std::string row;
+  size_t length = columns - 1;
+  for (std::string_view cell : cells) length += cell.size();
+  row.reserve(length);
+  size_t column = 0;
+  for (std::string_view cell : cells) {
+    if (column == columns) break;
+    if (column++ > 0) row.push_back('\0');
+    row.append(cell);
+  }
+  if (column < columns) row.append(columns - column, '\0');
+  // Cells with a NUL of their own are rare: count once, cut only then.
+  if (static_cast<size_t>(std::count(row.begin(), row.end(), '\0')) != columns - 1) {
+    row.clear();
+    column = 0;
+    for (std::string_view cell : cells) {
+      if (column == columns) break;
+      if (column++ > 0) row.push_back('\0');
+      row.append(CellText(cell));
+    }
+    if (column < columns) row.append(columns - column, '\0');
+  }
+  m_rows.push_back(std::move(row));
+  return GetItemCount() - 1;
+}
+
+bool BookTable::SetItemTexts(int row, int firstColumn, std::initializer_list<std::string_view> texts) {
+  const int lastColumn = firstColumn + static_cast<int>(texts.size()) - 1;
+  if (!HasRow(row) || firstColumn < 0 || lastColumn >= GetColumnCount()) return false;
+  if (texts.size() == 0) return true;
+  std::string& cells = m_rows[row];
+  size_t start = 0, length = 0, lastStart = 0, lastLength = 0;
+  if (!FindCell(cells, firstColumn, start, length)) return false;
+  if (!FindCell(cells, lastColumn, lastStart, lastLength)) return false;
+  // The row is written anew in one piece: its cells before, the new ones,
+  // those after.
+  const size_t end = lastStart + lastLength;
+  size_t size = start + (cells.size() - end) + texts.size() - 1;
+  for (std::string_view text : texts) size += text.size();
+  std::string joined;
+  joined.reserve(size);
+  joined.append(cells, 0, start);
+  bool first = true;
+  for (std::string_view text : texts) {
+    if (!first) joined.push_back('\0');
+    first = false;
+    joined.append(CellText(text));
+  }
+  joined.append(cells, end, std::string::npos);
+  cells = std::move(joined);
+  return true;
 }
 
 bool BookTable::SetItemText(int row, int column, std::string_view text) {

@@ -20,6 +20,7 @@
 // Owned by the main window for its whole life; one thread only (the GUI thread,
 // or the one thread of a headless reading).
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +61,14 @@ class BookTable {
   // Appends a row with its first cell (the others empty); returns its index.
   // -1 when the table has no columns.
   int AppendRow(std::string_view firstCell);
+  // Appends a row with its cells from the first column on (the others
+  // empty, those beyond the columns dropped); returns its index, -1 without
+  // columns.
+  int AppendRow(std::initializer_list<std::string_view> cells);
   // false when the row or column does not exist.
   bool SetItemText(int row, int column, std::string_view text);
+  // Sets the cells of consecutive columns from firstColumn on, in one step.
+  bool SetItemTexts(int row, int firstColumn, std::initializer_list<std::string_view> texts);
   std::string GetItemText(int row, int column) const;
   // Empties the table: no rows, no mark, nothing selected or focused.
   void DeleteAllItems();

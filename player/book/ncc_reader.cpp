@@ -10,29 +10,25 @@
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
-
 // Reads on past the end of an entry until `endTag` turns up at or after
-// `from` in the lower-case copy, appending each further line to the entry.
-// Returns false when the file ended first. The search only looks at what was
-// appended (with the few bytes before it that an end tag may start in), so an
-// entry that never ends costs no more than reading the rest of the file.
-bool JoinUntil(BookFileReader& file, std::string& line, std::string& lower, const char* endTag, size_t from,
+// `from`, appending each further line to the entry. Returns false when the
+// file ended first. Only what was appended is searched (with the few bytes
+// before it that an end tag may start in), so an entry that never ends costs
+// no more than reading the rest of the file.
+bool JoinUntil(BookFileReader& file, std::string& line, const char* endTag, size_t from,
                bool stripLeadingBlanks) {
   const size_t tagLength = std::char_traits<char>::length(endTag);
   size_t searchFrom = from;
   std::string next;
-  while (lower.find(endTag, searchFrom) == npos) {
+  while (FindKeyword(line, endTag, searchFrom) == kNotFound) {
     if (!file.ReadLine(next)) return false;
     std::string_view added = next;
     if (stripLeadingBlanks) {
       size_t first = added.find_first_not_of(" \t");
-      added.remove_prefix(first == npos ? added.size() : first);
+      added.remove_prefix(first == std::string_view::npos ? added.size() : first);
     }
-    size_t oldSize = line.size();
-    searchFrom = std::max(from, oldSize >= tagLength - 1 ? oldSize - (tagLength - 1) : 0);
+    searchFrom = std::max(from, line.size() >= tagLength - 1 ? line.size() - (tagLength - 1) : 0);
     line.append(added);
-    AppendLower(lower, added);
   }
   return true;
 }
@@ -83,54 +79,53 @@ int NccReader::ReadNcc(ReadProgress* progress) {
   bool inHead = false, inBody = false;
   SmilReader smil(&parList, m_bookFolder);
 
-  std::string line, lower;
+  std::string line;
   bool more = true;
   while (more && ncc.ReadLine(line)) {
     if (line.empty()) continue;
-    LowerCopy(line, lower);
 
     // Entry count and progress.
-    if (lower.find("<a href") != npos) {
+    if (FindKeyword(line, "<a href") != kNotFound) {
       ++entryCount;
       report.EntryRead(entryCount, LeadingInt(m_tocItems));
-      if (lower.find(" rel=\"") != npos) phraseClass = "change";
+      if (FindKeyword(line, " rel=\"") != kNotFound) phraseClass = "change";
     }
 
     // Sections: a line that opens and closes one counts as outside it.
-    if (lower.find("<head>") != npos) inHead = true;
-    if (lower.find("</head>") != npos) inHead = false;
-    if (lower.find("<body>") != npos) inBody = true;
-    if (lower.find("</body>") != npos) inBody = false;
+    if (FindKeyword(line, "<head>") != kNotFound) inHead = true;
+    if (FindKeyword(line, "</head>") != kNotFound) inHead = false;
+    if (FindKeyword(line, "<body>") != kNotFound) inBody = true;
+    if (FindKeyword(line, "</body>") != kNotFound) inBody = false;
 
     if (inHead) {
       size_t at;
-      if ((at = lower.find("dc:date")) != npos) m_date = ExtractMetaValue(line, at);
-      if ((at = lower.find("dc:title")) != npos) m_title = ExtractMetaValue(line, at);
-      if ((at = lower.find("dc:identifier")) != npos) m_identifier = ExtractMetaValue(line, at);
-      if ((at = lower.find("ncc:identifier")) != npos) m_identifier = ExtractMetaValue(line, at);
-      if ((at = lower.find("ncc:setinfo")) != npos) m_setInfo = ExtractMetaValue(line, at);
-      if ((at = lower.find("ncc:tocitems")) != npos) {
+      if ((at = FindKeyword(line, "dc:date")) != kNotFound) m_date = ExtractMetaValue(line, at);
+      if ((at = FindKeyword(line, "dc:title")) != kNotFound) m_title = ExtractMetaValue(line, at);
+      if ((at = FindKeyword(line, "dc:identifier")) != kNotFound) m_identifier = ExtractMetaValue(line, at);
+      if ((at = FindKeyword(line, "ncc:identifier")) != kNotFound) m_identifier = ExtractMetaValue(line, at);
+      if ((at = FindKeyword(line, "ncc:setinfo")) != kNotFound) m_setInfo = ExtractMetaValue(line, at);
+      if ((at = FindKeyword(line, "ncc:tocitems")) != kNotFound) {
         m_tocItems = ExtractMetaValue(line, at);
         report.TocItemsRead(entryCount, LeadingInt(m_tocItems));
       }
-      if ((at = lower.find("ncc:totaltime")) != npos) m_totalTime = ExtractMetaValue(line, at);
-      if (lower.find("ncc:charset") != npos) m_codePage = CharsetToCodePage(line);
+      if ((at = FindKeyword(line, "ncc:totaltime")) != kNotFound) m_totalTime = ExtractMetaValue(line, at);
+      if (FindKeyword(line, "ncc:charset") != kNotFound) m_codePage = CharsetToCodePage(line);
     }
     if (!inBody) continue;
 
     // Heading: "<h" followed by a level digit, and not an end tag right after it.
-    size_t q = lower.find("<h");
-    if (q != npos && q + 2 < lower.size() && lower[q + 2] >= '1' && lower[q + 2] <= '6' &&
-        (q + 3 >= lower.size() || lower[q + 3] != '/')) {
+    size_t q = FindKeyword(line, "<h");
+    if (q != kNotFound && q + 2 < line.size() && line[q + 2] >= '1' && line[q + 2] <= '6' &&
+        (q + 3 >= line.size() || line[q + 3] != '/')) {
       // A heading over several lines is read as one, joined without separator.
-      if (!JoinUntil(ncc, line, lower, "</h", 0, false)) more = false;
+      if (!JoinUntil(ncc, line, "</h", 0, false)) more = false;
 
-      int level = lower[q + 2] - '0';
+      int level = line[q + 2] - '0';
       if (level == lastLevel + 2) --level;  // a jump of two levels down becomes one
       lastLevel = level;
 
-      size_t link = lower.find("<a href");
-      std::string title = link == npos ? std::string() : ExtractAnchorText(line, link, m_codePage);
+      size_t link = FindKeyword(line, "<a href");
+      std::string title = link == kNotFound ? std::string() : ExtractAnchorText(line, link, m_codePage);
       int row = headingList.AppendRow(std::to_string(level));
       headingList.SetItemText(row, heading_col::kTitle, title);
 
@@ -169,9 +164,9 @@ int NccReader::ReadNcc(ReadProgress* progress) {
 
     // Page entry: a class whose value begins with "page". Books write it over
     // several lines (span, link, end tag); those are read as one.
-    size_t p = lower.find("class=\"page");
-    if (p != npos) {
-      if (!JoinUntil(ncc, line, lower, "</span", p, true)) more = false;
+    size_t p = FindKeyword(line, "class=\"page");
+    if (p != kNotFound) {
+      if (!JoinUntil(ncc, line, "</span", p, true)) more = false;
       m_flags.hasNccPages = true;
       int pageRow = pageList.AppendRow(ExtractPageText(line, p));
       pageList.SetItemText(pageRow, page_col::kSmil, ExtractHrefFile(line, p));
@@ -180,9 +175,9 @@ int NccReader::ReadNcc(ReadProgress* progress) {
     }
 
     // Group entry, likewise up to its end tag.
-    size_t d = lower.find("<div");
-    if (d != npos) {
-      if (!JoinUntil(ncc, line, lower, "</div", d, true)) more = false;
+    size_t d = FindKeyword(line, "<div");
+    if (d != kNotFound) {
+      if (!JoinUntil(ncc, line, "</div", d, true)) more = false;
       m_flags.hasGroups = true;
       int divRow = divList.AppendRow(ExtractDivText(line, d, m_codePage));
       divList.SetItemText(divRow, page_col::kSmil, ExtractHrefFile(line, d));

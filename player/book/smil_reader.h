@@ -3,7 +3,10 @@
 // ParList, one row per par and one more per further audio clip of a par. Its
 // state runs on from one SMIL file to the next within one reading (the section
 // flags, the last time read, the last row), so one reader serves one reading.
+#include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "player/book/book_info.h"
 
@@ -26,8 +29,13 @@ class SmilReader {
   std::string& ElapsedTime() { return m_elapsedTime; }
 
  private:
-  void ReadLine(const std::string& line, const std::string& lower, const std::string& headingId,
-                std::string& phraseClass, BookFlags& flags);
+  void ReadLine(const std::string& line, const std::string& headingId, std::string& phraseClass,
+                BookFlags& flags);
+  // The row last begun is kept here until the next one begins or the file
+  // ends, and then written whole.
+  void BeginRow(std::initializer_list<std::string_view> cells);
+  void SetLastRowCells(int firstColumn, std::initializer_list<std::string_view> cells);
+  void FlushRow();
 
   BookTable* m_parList;
   std::string m_bookFolder;
@@ -37,6 +45,8 @@ class SmilReader {
   std::string m_timeInThisSmil;
   std::string m_elapsedTime;
   int m_lastRow = -1;
+  std::array<std::string, 9> m_row;
+  bool m_rowPending = false;
   bool m_parHasAudio = false;
   std::string m_parId, m_textDocument, m_fragment, m_textId, m_audioFile, m_clipBegin, m_clipEnd;
 };

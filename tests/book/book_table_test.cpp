@@ -91,6 +91,22 @@ TEST(BookTable, CellsHoldTextUpToNulAndReadEmptyOutside) {
   EXPECT_EQ(noColumns.GetItemCount(), 0);
 }
 
+TEST(BookTable, WholeRowsAndRunsOfCellsAtOnce) {
+  RecordingTable t(0);
+  BookTable& table = t.table;
+  EXPECT_EQ(table.AppendRow({"a", "b"}), 0);  // the rest empty
+  EXPECT_EQ(table.AppendRow({"a", std::string("b\0x", 3), "c", "dropped"}),
+            1);  // cut at NUL, beyond the columns dropped
+  EXPECT_TRUE(table.SetItemTexts(0, 1, {"long middle cell", std::string("l\0ast", 5)}));
+  EXPECT_TRUE(table.SetItemTexts(1, 0, {"A"}));
+  EXPECT_FALSE(table.SetItemTexts(1, 2, {"x", "beyond"}));
+  EXPECT_FALSE(table.SetItemTexts(2, 0, {"x"}));
+  const char* expected[2][3] = {{"a", "long middle cell", "l"}, {"A", "b", "c"}};
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 3; ++column)
+      EXPECT_EQ(table.GetItemText(row, column), expected[row][column]) << row << "," << column;
+}
+
 TEST(BookTable, ClearingEmptiesRowsMarkAndStatesWithoutNotifying) {
   RecordingTable t(3);
   t.table.SetItemState(1, kRowSelected | kRowFocused, kRowStateMask);

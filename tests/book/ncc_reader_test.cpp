@@ -170,6 +170,27 @@ const Case kCases[] = {
      nullptr,
      nullptr},
 
+    {"ElementsBeforeAnyParGoToTheLastRowWritten",
+     {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A"), Heading(1, "b.smil#x", "B")})},
+      // Before the first par there is no row: the first clip goes nowhere,
+      // the second begins a row of its own.
+      {"a.smil", SmilText({}, {"<audio src=\"x.mp3\" clip-begin=\"npt=0s\" clip-end=\"npt=1s\"/>",
+                               "<audio src=\"y.mp3\" clip-begin=\"npt=1s\" clip-end=\"npt=2s\"/>",
+                               ParLines("p", "t.html#p", "a.mp3", "2", "3")})},
+      // Text and clips before the first par of the next file go to the last
+      // row of the file before.
+      {"b.smil", SmilText({}, {"<text src=\"u.html#u\" id=\"tu\"/>",
+                               "<audio src=\"z.mp3\" clip-begin=\"npt=5s\" clip-end=\"npt=6s\"/>",
+                               ParLines("q", "t.html#q", "b.mp3", "0", "1")})}},
+     nullptr,
+     "0|0|||||y.mp3|1|2|\n"
+     "1|0|p|@/u.html|u|tu|a.mp3|2|3|\n"
+     "2|1|p|@/u.html|u|tu|z.mp3|5|6|\n"
+     "3|1|q|@/t.html|q|tq|b.mp3|0|1|\n",
+     nullptr,
+     nullptr,
+     nullptr},
+
     {"TwoHeadingsInOneSmilReadItTwice",
      {{"ncc.html", NccText(kHead, {Heading(1, "s.smil#a", "A"), Heading(2, "s.smil#b", "B")})},
       {"s.smil", TimedSmil("0:00:04", {ParLines("a", "t.html#a", "s.mp3", "0", "2"),

@@ -5,6 +5,7 @@
 #include <wx/webview.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/js_escape.h"
 
@@ -60,6 +61,45 @@ std::string FileUrl(const std::string& path) {
 // %-escapes are decoded, as a decoded "#" belongs to the path).
 std::string PageOf(const std::string& url) { return AddressFromUrl(url.substr(0, url.find('#'))); }
 
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Book files name each other as on a file system that ignores letter case
+// (a SMIL file's "DAISYBrochure.html" for "daisybrochure.html" on disk):
+// a local path that does not exist is looked up part by part regardless of
+// case. The path itself when there is no such file either.
+std::string PathAsOnDisk(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (path.empty() || path[0] != '/' || fs::exists(path, error)) return path;
+  fs::path found = "/";
+  try {
+    for (const fs::path& part : fs::path(path).relative_path()) {
+      fs::path next = found / part;
+      if (!fs::exists(next, error)) {
+        bool matched = false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(found, error)) {
+          if (EqualNoCase(entry.path().filename().string(), part.string())) {
+            next = entry.path();
+            matched = true;
+            break;
+          }
+        }
+        if (!matched) return path;
+      }
+      found = next;
+    }
+  } catch (const fs::filesystem_error&) {
+    return path;
+  }
+  return found.string();
+}
+
 bool IsBlank(const std::string& url) { return url.empty() || url.rfind("about:blank", 0) == 0; }
 
 }  // namespace
@@ -100,6 +140,18 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     const std::string address = AddressFromUrl(url);
     bool cancel = false;
     if (OnBeforeNavigate2) OnBeforeNavigate2(address, cancel);
+    if (!cancel && url.rfind("file://", 0) == 0) {
+      // A link to a file that exists only in another letter case opens that file.
+      const std::string page = PageOf(url);
+      const std::string onDisk = PathAsOnDisk(page);
+      if (onDisk != page) {
+        event.Veto();
+        const size_t hash = url.find('#');
+        m_impl->view->LoadURL(
+            wxString::FromUTF8(FileUrl(onDisk) + (hash == std::string::npos ? "" : url.substr(hash))));
+        return;
+      }
+    }
     if (cancel) {
       event.Veto();
       // The page shown stays, with its document.
@@ -149,7 +201,7 @@ void CExplorer1_textview::Navigate(const std::string& address) {
   m_impl->completed = m_impl->committed = false;
   m_impl->expected.clear();
   const bool url = address.find("://") != std::string::npos || address.rfind("about:", 0) == 0;
-  view->LoadURL(wxString::FromUTF8(url ? address : FileUrl(address)));
+  view->LoadURL(wxString::FromUTF8(url ? address : FileUrl(PathAsOnDisk(address))));
 }
 
 std::optional<HtmlDocument> CExplorer1_textview::get_Document() const {

@@ -99,6 +99,27 @@ TEST_F(TextViewTest, LoadsABookPageAndReportsItsPath) {
   EXPECT_GT(view->get_Height(), 100);
 }
 
+// Book files name each other regardless of letter case; the view finds the
+// file on disk, for Navigate and for links.
+TEST_F(TextViewTest, FindsPagesRegardlessOfLetterCase) {
+  const std::string text = folder.Write("Book/daisytext.html", Page("Text", "<p id=\"p\">the text</p>"));
+  const std::string other = folder.Write("Book/Other Page.html", Page("Other", "<p id=\"o\">other</p>"));
+  Load(folder.Path() + "BOOK/DAISYText.html");
+  EXPECT_EQ(completed.back(), text);
+  EXPECT_EQ(view->get_LocationName(), text);
+  EXPECT_TRUE(view->get_Document()->getElementById("p").has_value());
+  ASSERT_TRUE(
+      view->get_Document()->body().put_innerHTML("<a id=\"l\" href=\"other%20PAGE.HTML#o\">other</a>"));
+  Eval("document.getElementById('l').click(); ''");
+  ASSERT_TRUE(PumpUntil([&] { return completed.size() == 2; }, kLoadTimeoutMs));
+  EXPECT_EQ(completed.back(), other + "#o");
+  EXPECT_EQ(view->get_LocationName(), other);
+  // A file that is not there in any case stays missing.
+  view->Navigate(folder.Path() + "Book/nothing.html");
+  ASSERT_TRUE(PumpUntil([&] { return completed.size() == 3; }, kLoadTimeoutMs));
+  EXPECT_EQ(completed.back(), folder.Path() + "Book/nothing.html");
+}
+
 TEST_F(TextViewTest, ElementOperationsRoundTrip) {
   Load(folder.Write("a.html", Page("A", "<h1 id=\"h\">Title</h1><p id=\"p1\">Hello <b>world</b></p>")));
   const HtmlDocument doc = *view->get_Document();

@@ -15,6 +15,7 @@
 #include <climits>
 
 #include "platform/dbus_endpoint.h"
+#include "platform/gtk_widgets.h"
 #include "platform/prompts.h"
 #include "platform/ui_sound.h"
 #include "platform/x11_windows.h"
@@ -49,7 +50,8 @@ void RegisterControlIds() {
 
 namespace {
 
-// The normal and the focus bitmap of each button, by resource number.
+// The normal and the focus bitmap of each button, by resource number; the
+// buttons in the reading order of the bar (the order of the arrow keys).
 struct ButtonBitmaps {
   int id;
   int normal;
@@ -212,6 +214,10 @@ CFennick2Dlg::CFennick2Dlg() {
   m_playerWindow = XRCCTRL(*this, "ID_MEDIA_PLAYER", wxPanel);
   for (size_t i = 0; i < kButtonIds.size(); ++i)
     m_buttons[i] = wxDynamicCast(FindWindow(kButtonIds[i]), wxBitmapButton);
+  // The template's texts are the buttons' captions until the texts are set.
+  for (wxBitmapButton* button : m_buttons)
+    if (button && button->GetToolTip())
+      SetAccessibleName(button, button->GetToolTip()->GetTip().utf8_string());
   m_loaded = m_client && DockedTree && CurrentTextField && m_playerWindow && DockedTreeCaption &&
              TextViewCaption && CurrentTextCaption &&
              std::all_of(m_buttons.begin(), m_buttons.end(), [](auto* b) { return b != nullptr; });
@@ -250,6 +256,7 @@ void CFennick2Dlg::BindMessageMap() {
   Bind(
       wxEVT_MENU, [this](wxCommandEvent& event) { ToggleCdDrive(event.GetId()); }, kCmdCdDriveFirst,
       kCmdCdDriveLast);
+  for (wxBitmapButton* button : m_buttons) button->Bind(wxEVT_KEY_DOWN, &CFennick2Dlg::OnButtonKey, this);
   Bind(wxEVT_CLOSE_WINDOW, &CFennick2Dlg::OnCloseWindow, this);
   m_client->Bind(wxEVT_PAINT, &CFennick2Dlg::OnFirstPaint, this);
   m_client->Bind(wxEVT_SIZE, &CFennick2Dlg::OnSize, this);
@@ -359,6 +366,39 @@ void CFennick2Dlg::OnDestroyWindow() {
   if (!UpdaterStarted) PlayUISound("KelOrvaneClosed.wav", true);
 }
 
+void CFennick2Dlg::OnButtonKey(wxKeyEvent& event) {
+  // The arrow keys move along the button bar in its reading order, round at
+  // either end, as a dialog moves between the buttons of one group.
+  int step = 0;
+  switch (event.GetKeyCode()) {
+    case WXK_LEFT:
+    case WXK_UP:
+    case WXK_NUMPAD_LEFT:
+    case WXK_NUMPAD_UP:
+      step = -1;
+      break;
+    case WXK_RIGHT:
+    case WXK_DOWN:
+    case WXK_NUMPAD_RIGHT:
+    case WXK_NUMPAD_DOWN:
+      step = 1;
+      break;
+  }
+  if (step == 0 || event.HasAnyModifiers()) {
+    event.Skip();
+    return;
+  }
+  // kButtonBitmaps lists the buttons in the bar's reading order.
+  constexpr int count = static_cast<int>(std::size(kButtonBitmaps));
+  for (int i = 0; i < count; ++i) {
+    if (kButtonBitmaps[i].id != event.GetId()) continue;
+    const int next = (i + step + count) % count;
+    if (wxBitmapButton* button = Button(kButtonBitmaps[next].id)) button->SetFocus();
+    return;
+  }
+  event.Skip();
+}
+
 void CFennick2Dlg::OnFirstPaint(wxPaintEvent& event) {
   // The window manager draws the icon of a minimised window.
   if (IsShown() && !FirstPaintDone) {
@@ -375,7 +415,12 @@ void CFennick2Dlg::OnSize(wxSizeEvent& event) {
 
 uint32_t CFennick2Dlg::OnQueryFocus() {
   wxWindow* focus = wxWindow::FindFocus();
+  // The web view's inner widgets are the text view's too.
+  if (!focus && IsActive() && NativeFocusWithin(this, TextViewWindow())) focus = TextViewWindow();
   if (!focus) return kQueryFocusTag;
+  // A control made of several windows (the heading tree) has the focus in an
+  // inner window with an id of the toolkit's own: the control is what counts.
+  while (focus->GetId() < 0 && focus->GetParent() && !focus->IsTopLevel()) focus = focus->GetParent();
   return kQueryFocusTag | (static_cast<uint32_t>(focus->GetId()) & 0xFFFFu);
 }
 
@@ -405,6 +450,14 @@ wxBitmap CFennick2Dlg::LoadButtonBitmap(int number) {
   wxBitmap bitmap;
   if (access(path.c_str(), R_OK) == 0) bitmap.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
   return bitmap;
+}
+
+void CFennick2Dlg::SetButtonCaption(int id, const std::string& text) {
+  if (wxBitmapButton* button = Button(id)) SetAccessibleName(button, text);
+}
+
+void CFennick2Dlg::SetButtonToolTip(int id, const std::string& text) {
+  if (wxBitmapButton* button = Button(id)) button->SetToolTip(wxString::FromUTF8(text));
 }
 
 wxBitmapButton* CFennick2Dlg::Button(int id) const {

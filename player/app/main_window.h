@@ -95,6 +95,12 @@ class CFennick2Dlg : public wxFrame {
   static wxBitmap LoadButtonBitmap(int number);
   // The button of the button bar with that id; nullptr for another id.
   wxBitmapButton* Button(int id) const;
+  // The caption of a button of the button bar: the name a screen reader
+  // reads for it (the buttons show only their bitmaps). Use this, never
+  // SetLabel, which would put text beside the bitmap.
+  void SetButtonCaption(int id, const std::string& text);
+  // The button's tooltip (shown on hover, read as its description).
+  void SetButtonToolTip(int id, const std::string& text);
   // The client panel that holds every control (parent of the text view).
   wxPanel* ClientPanel() const { return m_client; }
   // The hidden window of the player control (1001): it only takes part in the
@@ -434,6 +440,7 @@ class CFennick2Dlg : public wxFrame {
   void OnCloseWindow(wxCloseEvent& event);
   void OnFirstPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
+  void OnButtonKey(wxKeyEvent& event);
   // What the window does when it goes away: free the accelerators, the
   // panel and the tooltips, and play the closing sound. Runs once.
   void OnDestroyWindow();

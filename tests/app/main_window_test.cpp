@@ -9,7 +9,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
+#include <wx/xrc/xmlres.h>
 
+#include <memory>
+
+#include "platform/gtk_widgets.h"
 #include "player/app/control_ids.h"
 #include "player/app/popup_panel.h"
 #include "support/gui_main_window.h"
@@ -84,9 +88,11 @@ const SubmenuItems kSubmenus[] = {
 
 }  // namespace
 
-TEST(MainWindow, MenuBarHoldsEightMenusInOrder) {
+TEST(MainWindow, MenuResourceHoldsEightMenusInOrder) {
   MainWindowFixture fx;
-  wxMenuBar* bar = fx.Window().GetMenuBar();
+  EXPECT_EQ(fx.Window().GetMenuBar()->GetMenuCount(), 8u);
+  // The resource's own texts (the language switch sets them again later).
+  std::unique_ptr<wxMenuBar> bar(wxXmlResource::Get()->LoadMenuBar("IDR_MENU_131"));
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->GetMenuCount(), 8u);
   const char* const labels[] = {"&DAISY",       "&Navigation", "&Audio",        "&Text",
@@ -202,4 +208,17 @@ TEST(MainWindow, CloseBoxEndsTheWindowThroughTheExitRoutine) {
   // A close that could be vetoed still ends it: nothing asks.
   fx.Window().Close(false);
   EXPECT_TRUE(PumpUntil([&] { return !fx.WindowAlive(); }, 5000));
+}
+
+TEST(MainWindow, ButtonCaptionIsTheNameAScreenReaderReads) {
+  MainWindowFixture fx;
+  CFennick2Dlg& w = fx.Window();
+  // Until the texts are set, the template's texts name the buttons.
+  EXPECT_EQ(GetAccessibleName(w.Button(kIdButtonPlay)), "Abspielen");
+  w.SetButtonCaption(kIdButtonPlay, "Play");
+  w.SetButtonToolTip(kIdButtonPlay, "Play");
+  EXPECT_EQ(GetAccessibleName(w.Button(kIdButtonPlay)), "Play");
+  EXPECT_EQ(w.Button(kIdButtonPlay)->GetToolTip()->GetTip().utf8_string(), "Play");
+  // A caption never shows as text beside the bitmap.
+  EXPECT_TRUE(w.Button(kIdButtonPlay)->GetLabel().empty());
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "platform/x11_windows.h"
@@ -106,6 +107,34 @@ TEST(Program, QueryFocusFollowsTheFocusIntoTheCurrentTextField) {
   EXPECT_EQ(player->WaitExit(15000), 0);
 }
 
+TEST(Program, EveryButtonAndFieldIsReachedFromTheKeyboard) {
+  ProgramSession session;
+  auto player = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const auto window = x11.FindByCaption(kCaption);
+  session.Run("xdotool windowfocus --sync " + std::to_string(window));
+  std::set<unsigned> reached;
+  auto press = [&](const char* key) {
+    session.Run(std::string("xdotool key ") + key + " sleep 0.1");
+    if (auto focus = session.QueryFocus()) reached.insert(*focus & 0xFFFFu);
+  };
+  // Tab from the text view along the focus ring to the first button ...
+  for (int i = 0; i < 8 && !reached.count(32774); ++i) press("Tab");
+  ASSERT_TRUE(reached.count(32774)) << "Tab never reached the button bar";
+  // ... the arrow keys along the button bar, round to the first again ...
+  for (int i = 0; i < 19; ++i) press("Right");
+  EXPECT_EQ(session.QueryFocus(), 0x534B0000u | 32774);
+  // ... and Tab on round the ring, back to the text view.
+  reached.erase(1004);
+  for (int i = 0; i < 30 && !reached.count(1004); ++i) press("Tab");
+  for (int id : {1004, 1046, 1073, 32774, 1045, 1047,  1049, 1048, 1062, 1058, 1053,
+                 1054, 1050, 1052, 1051,  1055, 32775, 1056, 1057, 1059, 1060, 1061})
+    EXPECT_TRUE(reached.count(id)) << "never reached: " << id;
+  x11.RequestClose(window);
+  EXPECT_EQ(player->WaitExit(15000), 0);
+}
+
 TEST(Program, SecondStartTellsTheUserAndRestoresTheMinimisedPlayer) {
   ProgramSession session;
   auto first = session.Start();
@@ -171,6 +200,52 @@ TEST(Program, SecondStartRaisesAPlayerBusyWithAModalBox) {
   EXPECT_TRUE(StandsBelow(x11, other.Id(), window));
   EXPECT_TRUE(StandsBelow(x11, window, box));
 }
+
+TEST(Program, EnterAndEscapeNeverCloseIt) {
+  ProgramSession session;
+  auto player = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const auto window = x11.FindByCaption(kCaption);
+  // In the text view, then in the current-text field.
+  session.Run("xdotool windowfocus --sync " + std::to_string(window) +
+              " key Escape Return KP_Enter sleep 0.3 key Tab sleep 0.2 key Escape Return KP_Enter sleep 0.5");
+  EXPECT_TRUE(player->Running());
+  EXPECT_EQ(x11.FindAllByCaption(kCaption).size(), 1u);
+  x11.RequestClose(window);
+  EXPECT_EQ(player->WaitExit(15000), 0);
+}
+
+// The ways a reader ends the player; each runs the exit routine and ends the process.
+struct WayToEnd {
+  const char* name;
+  const char* keys;  // xdotool keys on the focused window; "" for the close box
+};
+class ProgramEnds : public ::testing::TestWithParam<WayToEnd> {};
+
+TEST_P(ProgramEnds, ThroughTheExitRoutine) {
+  ProgramSession session;
+  auto player = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const auto window = x11.FindByCaption(kCaption);
+  if (*GetParam().keys)
+    session.Run("xdotool windowfocus --sync " + std::to_string(window) + " " + GetParam().keys);
+  else
+    x11.RequestClose(window);
+  EXPECT_EQ(player->WaitExit(15000), 0) << player->Stderr();
+  // The lock is gone with it: the next start runs.
+  auto next = session.Start();
+  EXPECT_TRUE(session.WaitForMainWindow()) << next->Stderr();
+  EXPECT_TRUE(session.Prompts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ProgramEnds,
+                         ::testing::Values(WayToEnd{"CloseBox", ""},
+                                           // DAISY > Beenden, the last item, from the keyboard
+                                           WayToEnd{"ExitFromTheMenu",
+                                                    "key F10 sleep 0.3 key Up sleep 0.2 key Return"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, AfterThePlayerHasEndedTheNextStartRuns) {
   ProgramSession session;

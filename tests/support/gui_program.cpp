@@ -139,17 +139,25 @@ ProgramSession::ProgramSession(bool with_accessibility) : m_accessibility(with_a
   mkdir((m_folder.Path() + "data").c_str(), 0700);
   mkdir((m_folder.Path() + "config").c_str(), 0700);
   const auto env = CurrentEnvironment();
-  // A display of our own: Xvfb tells its number through a pipe.
-  int pipeFd[2];
-  if (pipe(pipeFd) == 0) {
-    m_xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFd[1]), "-screen", "0", "1280x1024x24",
-                    "-nolisten", "tcp", "-ac"},
+  // A display of our own. Each test process starts its search at a number of
+  // its own, so that parallel tests do not take (and, as a server goes, lose)
+  // each other's display sockets; Xvfb tells through the pipe when it is ready.
+  for (int attempt = 0; attempt < 20 && m_display.empty(); ++attempt) {
+    const int number = 200 + (getpid() * 7 + attempt * 13) % 700;
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0) break;
+    m_xvfb = Spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(pipeFd[1]), "-screen",
+                    "0", "1280x1024x24", "-nolisten", "tcp", "-ac"},
                    env, -1, -2, pipeFd[1]);
     close(pipeFd[1]);
-    const std::string number = ReadLine(pipeFd[0], 10000);
+    const std::string ready = ReadLine(pipeFd[0], 10000);
     close(pipeFd[0]);
-    if (!number.empty()) m_display = ":" + number;
+    if (ready.empty())
+      Stop(m_xvfb);
+    else
+      m_display = ":" + ready;
   }
+  int pipeFd[2];
   // A session bus of our own.
   if (pipe(pipeFd) == 0) {
     m_dbus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(pipeFd[1])},

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/x11_windows.h"
 #include "player/app/app.h"
 
 namespace {
@@ -26,10 +27,12 @@ int main(int argc, char** argv) {
   if (!wxEntryStart(argc, argv)) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool x11 = display && *display && X11TopLevels().Connected();
     fprintf(stderr,
-            "KEL Orvane: no display to show the player on (DISPLAY=%s, WAYLAND_DISPLAY=%s).\n"
+            "KEL Orvane: no display to show the player on (DISPLAY=%s, WAYLAND_DISPLAY=%s%s).\n"
             "Start it from a graphical desktop session.\n",
-            display ? display : "", wayland ? wayland : "");
+            display ? display : "", wayland ? wayland : "",
+            x11 ? "; the X display answers, but the toolkit could not start on it" : "");
     return 2;
   }
   int status;

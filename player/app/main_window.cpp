@@ -19,6 +19,7 @@
 #include "platform/prompts.h"
 #include "platform/ui_sound.h"
 #include "platform/x11_windows.h"
+#include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
@@ -217,7 +218,7 @@ CFennick2Dlg::CFennick2Dlg() {
   // The template's texts are the buttons' captions until the texts are set.
   for (wxBitmapButton* button : m_buttons)
     if (button && button->GetToolTip())
-      SetAccessibleName(button, button->GetToolTip()->GetTip().utf8_string());
+      a11y::SetAccessibleName(button, button->GetToolTip()->GetTip().utf8_string());
   m_loaded = m_client && DockedTree && CurrentTextField && m_playerWindow && DockedTreeCaption &&
              TextViewCaption && CurrentTextCaption &&
              std::all_of(m_buttons.begin(), m_buttons.end(), [](auto* b) { return b != nullptr; });
@@ -453,7 +454,7 @@ wxBitmap CFennick2Dlg::LoadButtonBitmap(int number) {
 }
 
 void CFennick2Dlg::SetButtonCaption(int id, const std::string& text) {
-  if (wxBitmapButton* button = Button(id)) SetAccessibleName(button, text);
+  if (wxBitmapButton* button = Button(id)) a11y::SetAccessibleName(button, text);
 }
 
 void CFennick2Dlg::SetButtonToolTip(int id, const std::string& text) {

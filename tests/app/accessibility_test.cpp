@@ -1,6 +1,7 @@
 // What a screen reader finds in the running player over AT-SPI, and what the
 // keyboard reaches: the buttons' names, the menus, every button and field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <set>
@@ -13,6 +14,7 @@
 namespace {
 
 const char* const kCaption = "KEL - KEL Orvane";
+const std::string kBookNcc = std::string(KEL_SHARED_BOOKS_DIR) + "/mountains-skip-en-win1252/ncc.html";
 
 struct Accessible {
   std::string role, name, description;
@@ -43,6 +45,8 @@ std::string OpenMenu(ProgramSession& session) {
 class AccessiblePlayer : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A file dialog gets a real book's ncc.html.
+    m_session.Folder().Write("answers.txt", kBookNcc + "\n");
     m_player = m_session.Start();
     ASSERT_TRUE(m_session.WaitForMainWindow()) << m_player->Stderr();
     // The player registers with the accessibility bus shortly after it shows.
@@ -72,30 +76,38 @@ TEST_F(AccessiblePlayer, ButtonsAreNamedByTheirTooltipTexts) {
   }
 }
 
+// The menus met when moving along the menu bar from the keyboard: F10, then
+// Right until the first one comes round again.
+std::vector<std::string> WalkMenuBar(ProgramSession& session) {
+  X11TopLevels x11(session.Display().c_str());
+  session.Run("xdotool windowfocus --sync " + std::to_string(x11.FindByCaption(kCaption)) +
+              " key F10 sleep 0.3");
+  std::vector<std::string> reached = {OpenMenu(session)};
+  for (int i = 0; i < 9; ++i) {
+    session.Run("xdotool key Right sleep 0.2");
+    const std::string name = OpenMenu(session);
+    if (name == reached.front()) break;
+    reached.push_back(name);
+  }
+  session.Run("xdotool key Escape sleep 0.1 key Escape sleep 0.1 key Escape");
+  return reached;
+}
+
 TEST_F(AccessiblePlayer, EveryMenuIsReachedFromTheKeyboard) {
-  std::vector<std::string> menus;
-  bool inBar = false;
-  for (const auto& a : Dump(m_session)) {
-    if (a.role == "menu bar") inBar = true;
-    // The bar's own menus are the ones right below it; submenus follow their items.
-    if (inBar && a.role == "menu" && !a.name.empty()) menus.push_back(a.name);
-  }
+  // Without a book the book's menus are greyed, and the keyboard passes them by.
+  EXPECT_EQ(WalkMenuBar(m_session), (std::vector<std::string>{"DAISY", "Einstellungen", "Hilfe"}));
+
+  // With a book open every menu is there: open one from the keyboard.
+  if (access(kBookNcc.c_str(), R_OK) != 0) GTEST_SKIP() << "no shared books";
   X11TopLevels x11(m_session.Display().c_str());
-  const auto window = x11.FindByCaption(kCaption);
-  m_session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key F10 sleep 0.3");
-  std::vector<std::string> reached = {OpenMenu(m_session)};
-  for (int i = 0; i < 8; ++i) {
-    m_session.Run("xdotool key Right sleep 0.2");
-    reached.push_back(OpenMenu(m_session));
+  // DAISY > Öffnen, answered by the book's ncc.html.
+  m_session.Run("xdotool windowfocus --sync " + std::to_string(x11.FindByCaption(kCaption)) +
+                " key F10 sleep 0.3 key Down sleep 0.2 key Return");
+  std::vector<std::string> reached;
+  for (int i = 0; i < 60 && reached.size() < 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    reached = WalkMenuBar(m_session);
   }
-  m_session.Run("xdotool key Escape sleep 0.1 key Escape");
-  // Eight menus in a row, then round to the first again.
-  ASSERT_EQ(reached.size(), 9u);
-  EXPECT_EQ(reached[8], reached[0]);
-  reached.pop_back();
-  EXPECT_EQ(std::set<std::string>(reached.begin(), reached.end()).size(), 8u);
-  for (const auto& name : reached)
-    EXPECT_NE(std::find(menus.begin(), menus.end(), name), menus.end()) << name;
-  EXPECT_EQ(reached[0], "DAISY");
-  EXPECT_EQ(reached[6], "Einstellungen");
+  EXPECT_EQ(reached, (std::vector<std::string>{"DAISY", "Navigation", "Audio", "Text", "Lesezeichen", "Suche",
+                                               "Einstellungen", "Hilfe"}));
 }

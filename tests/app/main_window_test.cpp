@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "platform/gtk_widgets.h"
+#include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
 #include "player/app/popup_panel.h"
 #include "support/gui_main_window.h"
@@ -96,7 +96,7 @@ TEST(MainWindow, MenuResourceHoldsEightMenusInOrder) {
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->GetMenuCount(), 8u);
   const char* const labels[] = {"&DAISY",       "&Navigation", "&Audio",        "&Text",
-                                "&Lesezeichen", "&Suche",      "Einstellungen", "Hilfe"};
+                                "&Lesezeichen", "&Suche",      "Einstellungen", "&?"};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(bar->GetMenuLabel(i).utf8_string(), labels[i]) << i;
 }
 
@@ -213,11 +213,10 @@ TEST(MainWindow, CloseBoxEndsTheWindowThroughTheExitRoutine) {
 TEST(MainWindow, ButtonCaptionIsTheNameAScreenReaderReads) {
   MainWindowFixture fx;
   CFennick2Dlg& w = fx.Window();
-  // Until the texts are set, the template's texts name the buttons.
-  EXPECT_EQ(GetAccessibleName(w.Button(kIdButtonPlay)), "Abspielen");
+  EXPECT_EQ(a11y::AccessibleName(w.Button(kIdButtonPlay)), "Abspielen");
   w.SetButtonCaption(kIdButtonPlay, "Play");
   w.SetButtonToolTip(kIdButtonPlay, "Play");
-  EXPECT_EQ(GetAccessibleName(w.Button(kIdButtonPlay)), "Play");
+  EXPECT_EQ(a11y::AccessibleName(w.Button(kIdButtonPlay)), "Play");
   EXPECT_EQ(w.Button(kIdButtonPlay)->GetToolTip()->GetTip().utf8_string(), "Play");
   // A caption never shows as text beside the bitmap.
   EXPECT_TRUE(w.Button(kIdButtonPlay)->GetLabel().empty());

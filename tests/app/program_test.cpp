@@ -234,6 +234,8 @@ TEST_P(ProgramEnds, ThroughTheExitRoutine) {
   else
     x11.RequestClose(window);
   EXPECT_EQ(player->WaitExit(15000), 0) << player->Stderr();
+  // The exit routine wrote the settings.
+  EXPECT_TRUE(Exists(session.DataFolder() + "Settings.rv"));
   // The lock is gone with it: the next start runs.
   auto next = session.Start();
   EXPECT_TRUE(session.WaitForMainWindow()) << next->Stderr();
@@ -241,7 +243,7 @@ TEST_P(ProgramEnds, ThroughTheExitRoutine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ProgramEnds,
-                         ::testing::Values(WayToEnd{"CloseBox", ""},
+                         ::testing::Values(WayToEnd{"CloseBox", ""}, WayToEnd{"AltF4", "key alt+F4"},
                                            // DAISY > Beenden, the last item, from the keyboard
                                            WayToEnd{"ExitFromTheMenu",
                                                     "key F10 sleep 0.3 key Up sleep 0.2 key Return"}),
@@ -259,6 +261,26 @@ TEST(Program, AfterThePlayerHasEndedTheNextStartRuns) {
   auto next = session.Start();
   EXPECT_TRUE(session.WaitForMainWindow()) << next->Stderr();
   EXPECT_TRUE(session.Prompts().empty());
+}
+
+TEST(Program, DataFilesGoToTheProgramFolderWhenNoDataFolderCanBeMade) {
+  ProgramSession session;
+  // A program folder of its own, so the files it gets are this test's.
+  const std::string program = session.Folder().Path() + "program/";
+  int status = 1;
+  session.Run("cp -a '" + ProgramSession::ProgramFolder() + ".' '" + program + "'", &status);
+  ASSERT_EQ(status, 0);
+  // XDG_DATA_HOME is a file: no folder can be made in it.
+  session.Folder().Write("not-a-folder", "");
+  auto player =
+      session.Start({{"XDG_DATA_HOME", session.Folder().Path() + "not-a-folder"}}, program + "KEL Orvane");
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  x11.RequestClose(x11.FindByCaption(kCaption));
+  EXPECT_EQ(player->WaitExit(15000), 0) << player->Stderr();
+  // The key profile and the settings are beside the program.
+  EXPECT_TRUE(Exists(program + "Active.kbd"));
+  EXPECT_TRUE(Exists(program + "Settings.rv"));
 }
 
 TEST(Program, WithoutADisplayItSaysSoAndFails) {

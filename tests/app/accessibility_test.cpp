@@ -111,3 +111,29 @@ TEST_F(AccessiblePlayer, EveryMenuIsReachedFromTheKeyboard) {
   EXPECT_EQ(reached, (std::vector<std::string>{"DAISY", "Navigation", "Audio", "Text", "Lesezeichen", "Suche",
                                                "Einstellungen", "Hilfe"}));
 }
+
+TEST_F(AccessiblePlayer, SecondStartSpeaksGermanWhileThePlayerRunsInEnglish) {
+  // DAISY > Sprache > English from the keyboard (the last items of the menu).
+  X11TopLevels x11(m_session.Display().c_str());
+  m_session.Run("xdotool windowfocus --sync " + std::to_string(x11.FindByCaption(kCaption)) +
+                " key F10 sleep 0.3 key Up sleep 0.2 key Up sleep 0.2 key Right sleep 0.3 key Return");
+  auto hasItem = [&](const std::string& name) {
+    for (const auto& a : Dump(m_session))
+      if (a.role == "menu item" && a.name.rfind(name, 0) == 0) return true;
+    return false;
+  };
+  bool english = false;
+  for (int i = 0; i < 50 && !english; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    english = hasItem("Exit");
+  }
+  ASSERT_TRUE(english) << "the player did not switch to English";
+
+  auto second = m_session.Start();
+  ASSERT_EQ(second->WaitExit(15000), 0) << second->Stderr();
+  const auto prompts = m_session.Prompts();
+  ASSERT_EQ(prompts.size(), 2u);
+  for (const auto& line : prompts) EXPECT_EQ(line, "message\tKEL Orvane\tKEL Orvane ist bereits aktiv.");
+  // The running player is left in its language.
+  EXPECT_TRUE(hasItem("Exit"));
+}

@@ -32,6 +32,8 @@ struct PhraseMemory {
   std::string builtTag;        // the opening tag last built from the style
   std::string markedFragment;  // the element that carries the mark
   std::string writtenTag;      // the mark's opening tag as WebKit wrote it back
+  std::string textFragment;    // the last element found, and its text
+  std::string text;
 };
 PhraseMemory& Phrase() {
   static PhraseMemory memory;
@@ -256,6 +258,9 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   const std::string page = BookFolder + location;
   // 3. The same phrase on the same page again changes nothing.
   const bool same = EqualNoCase(fragment, memory.lastFragment) && EqualNoCase(page, memory.lastPage);
+  // The term step of the same tick has just put the term (or nothing) into
+  // the current-text field: the phrase still being heard goes back there.
+  if (same && EqualNoCase(fragment, memory.textFragment)) SetCurrentText(memory.text);
   if (!same) {
     // 5. Take the previous mark away.
     if (!memory.markedFragment.empty() && !memory.writtenTag.empty() && EqualNoCase(page, memory.lastPage) &&
@@ -268,6 +273,7 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
       }
     }
     memory.markedFragment.clear();
+    memory.textFragment.clear();
     // 6. The tag of the current style (the last one when no style is set).
     const std::string style = HighlightStyleAttribute();
     if (!style.empty()) memory.builtTag = "<span style=\"" + style + "\">";
@@ -282,7 +288,9 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
                                 : std::string();
         if (!memory.writtenTag.empty()) memory.markedFragment = fragment;
       }
-      SetCurrentText(element->get_innerText());
+      memory.textFragment = fragment;
+      memory.text = element->get_innerText();
+      SetCurrentText(memory.text);
       element->scrollIntoView();
       // Mid-view: the phrase's top half a view below the top of the view.
       const HtmlElement body = document->body();

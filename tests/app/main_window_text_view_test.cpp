@@ -123,6 +123,27 @@ TEST_F(MainWindowTextView, ExactlyOnePhraseMarkAfterManyPhraseChanges) {
   }
 }
 
+// A phrase that plays on over several clips is asked for at each: its text
+// stays in the current-text field although the term step of each tick puts
+// the term there first.
+TEST_F(MainWindowTextView, TheCurrentTextStaysWithAPhraseOfSeveralClips) {
+  folder.Write("c.html", Page(true, "<p id=\"a\">first phrase</p><p id=\"b\">second</p>"));
+  Show("c.html");
+  for (int tick = 0; tick < 3; ++tick) {
+    window->HighlightSearchTerm("");
+    window->HighlightCurrentPhrase("a");
+    EXPECT_EQ(CurrentText(), "first phrase") << tick;
+    EXPECT_EQ(PhraseMarks(), 1);
+  }
+  // A phrase whose element is not in the page leaves what the term step put there.
+  window->HighlightSearchTerm("");
+  window->HighlightCurrentPhrase("nothing");
+  EXPECT_EQ(CurrentText(), "");
+  window->HighlightSearchTerm("");
+  window->HighlightCurrentPhrase("nothing");
+  EXPECT_EQ(CurrentText(), "");
+}
+
 TEST_F(MainWindowTextView, ASearchTermInsideThePhraseSurvivesTheMarksMoving) {
   folder.Write("t.html", Page(true,
                               "<p id=\"a\">the apple tree</p><p id=\"b\">an apple pie</p>"

@@ -7,6 +7,7 @@
 // 100,000 phrases, with pages and groups.
 #include <fcntl.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,16 +122,30 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-using Clock = std::chrono::steady_clock;
-double MsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// Both clocks: wall time is what a reader waits; the process's CPU time is
+// the same on an idle machine and stays steady on a busy one.
+struct Stopwatch {
+  std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+  double cpu = CpuMs();
+  static double CpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+  }
+};
+struct Lap {
+  double wallMs, cpuMs;
+};
+Lap Since(const Stopwatch& start) {
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start.wall).count(),
+          Stopwatch::CpuMs() - start.cpu};
 }
 
 // The physical floor: every file the reader opens, opened, read into one
 // reused buffer and closed.
-double RawRead(const Book& book) {
+Lap RawRead(const Book& book) {
   static std::vector<char> buffer(64 * 1024);
-  auto start = Clock::now();
+  Stopwatch start;
   size_t total = 0;
   for (const std::string& name : book.files) {
     int fd = open((book.folder + name).c_str(), O_RDONLY | O_CLOEXEC);
@@ -139,7 +154,7 @@ double RawRead(const Book& book) {
     close(fd);
   }
   if (total != book.bytes) std::abort();
-  return MsSince(start);
+  return Since(start);
 }
 
 struct Tables {
@@ -177,17 +192,21 @@ int main(int argc, char** argv) {
         .ReadNcc(nullptr);
   }
 
-  std::vector<double> readTimes, rawTimes;
+  std::vector<double> readWall, readCpu, rawWall, rawCpu;
   size_t heapBytes = 0, cellBytes = 0;
   for (int run = 0; run < kRuns; ++run) {
-    rawTimes.push_back(RawRead(book));
+    Lap raw = RawRead(book);
+    rawWall.push_back(raw.wallMs);
+    rawCpu.push_back(raw.cpuMs);
     size_t before = mallinfo2().uordblks;
     auto tables = std::make_unique<Tables>();
     NccReader reader(&tables->tree, &tables->headingList, &tables->parList, &tables->pageList,
                      &tables->divList, folder);
-    auto start = Clock::now();
+    Stopwatch start;
     if (reader.ReadNcc(nullptr) != kNccRead) return 1;
-    readTimes.push_back(MsSince(start));
+    Lap read = Since(start);
+    readWall.push_back(read.wallMs);
+    readCpu.push_back(read.cpuMs);
     heapBytes = mallinfo2().uordblks - before;
     cellBytes = tables->headingList.MemoryBytes() + tables->parList.MemoryBytes() +
                 tables->pageList.MemoryBytes() + tables->divList.MemoryBytes();
@@ -195,13 +214,15 @@ int main(int argc, char** argv) {
       return 1;
   }
 
-  const double readMs = Median(readTimes), rawMs = Median(rawTimes);
-  std::printf("ReadNcc: median %.1f ms of %d warm runs\n", readMs, kRuns);
-  std::printf("raw read: median %.1f ms of %d warm runs (open, read(2), close of the same %zu files)\n",
-              rawMs, kRuns, book.files.size());
+  std::printf("ReadNcc: median %.1f ms (CPU %.1f ms) of %d warm runs\n", Median(readWall), Median(readCpu),
+              kRuns);
+  std::printf(
+      "raw read: median %.1f ms (CPU %.1f ms) of %d warm runs: open, read(2), close of the same %zu files\n",
+      Median(rawWall), Median(rawCpu), kRuns, book.files.size());
   std::printf("tables: %.1f MB on the heap (rows %.1f MB, the rest the tree and the reader's bookkeeping)\n",
               heapBytes / 1e6, cellBytes / 1e6);
   if (temporary) std::filesystem::remove_all(folder);
-  std::printf("ratio %.2f tables %.0f MB\n", readMs / rawMs, heapBytes / 1e6);
+  // The ratio of the CPU times, which the machine's other work does not blur.
+  std::printf("ratio %.2f tables %.0f MB\n", Median(readCpu) / Median(rawCpu), heapBytes / 1e6);
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "player/book/ncc_reader.h"
 
+#include <algorithm>
+
 #include "player/book/book_file_lookup.h"
 #include "player/book/book_table.h"
 #include "player/book/line_match.h"

@@ -387,7 +387,12 @@ void CFennick2Dlg::ResetBookView() {
   CurrentFragment.clear();
   SearchTerm.clear();
   // 2.
-  if (toc::FirstItem(TocTree).IsOk()) TocTree->DeleteAllItems();
+  if (toc::FirstItem(TocTree).IsOk()) {
+    // The tree scrolls a selected item into view when it is next idle; that
+    // must happen before the item goes, or it would name a deleted item.
+    TocTree->OnInternalIdle();
+    TocTree->DeleteAllItems();
+  }
   // 4.
   for (BookTable* table : {&ParList, &DivList, &BookmarkList, &PageList, &SearchHitList, &HeadingList})
     if (table->GetItemCount() > 0) table->DeleteAllItems();

@@ -25,6 +25,8 @@ bool TocTreeView::IsEmpty() const { return m_nodes.empty() && ChildCount(m_tree,
 
 void TocTreeView::DeleteAllItems() {
   m_nodes.clear();
+  // A scroll into view the tree still owes must not outlive its item.
+  m_tree->OnInternalIdle();
   m_tree->DeleteAllItems();
 }
 

@@ -168,9 +168,9 @@ Written Write(const std::string& folder_in, const Book& book) {
     const std::string smil = "h" + hs + ".smil";
     const std::string level = std::to_string(heading.level);
     ++toc_items;
-    ncc_body += "<h" + level + " id=\"n" + hs + "\"><a" + (heading.change ? " rel=\"next\"" : "") +
-                " href=\"" + smil + "#p" + hs + "_0\">" + Escape(heading.phrases[0]) + "</a></h" + level +
-                ">\n";
+    ncc_body += "<h" + level + " id=\"n" + hs + "\"><a href=\"" + smil + "#p" + hs + "_0\"" +
+                (heading.change ? " rel=\"next\"" : "") + ">" + Escape(heading.phrases[0]) + "</a></h" +
+                level + ">\n";
 
     std::string pars;
     const std::vector<Clip>& clips = written.clips[h];

@@ -12,7 +12,9 @@ constexpr size_t npos = std::string_view::npos;
 // the end of the line; empty when pos is past the end.
 std::string ValueUpTo(std::string_view line, size_t pos, std::string_view ends) {
   if (pos >= line.size()) return {};
-  const size_t end = line.find_first_of(ends, pos);
+  // One end character is the common case: find() is a single memchr, where
+  // find_first_of() calls memchr for every byte.
+  const size_t end = ends.size() == 1 ? line.find(ends[0], pos) : line.find_first_of(ends, pos);
   return std::string(line.substr(pos, end == npos ? npos : end - pos));
 }
 

@@ -175,23 +175,8 @@ TEST_F(Playback, ContiguousClipsPlayOnWithoutAGap) {
 
   // The captured sound is the file's own sound across both boundaries: the
   // offset between the two stays the same before and after each of them.
-  std::vector<int16_t> reference;
-  {
-    std::ifstream in(book.folder + "a0.mp3.wav", std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string wav = bytes.str();
-    const std::string pcm = wav.substr(wav.find("data") + 8);
-    // Up to the capture's rate, by halves.
-    for (size_t i = 0; i + 3 < pcm.size(); i += 2) {
-      const int16_t a =
-          static_cast<int16_t>(static_cast<uint8_t>(pcm[i]) | (static_cast<uint8_t>(pcm[i + 1]) << 8));
-      const int16_t b =
-          static_cast<int16_t>(static_cast<uint8_t>(pcm[i + 2]) | (static_cast<uint8_t>(pcm[i + 3]) << 8));
-      reference.push_back(a);
-      reference.push_back(static_cast<int16_t>((a + b) / 2));
-    }
-  }
+  const std::vector<int16_t> reference =
+      spoken_book::SourceSamples(book, "a0.mp3", audio_fixtures::kCaptureRate);
   const std::vector<int16_t> heard = capture.Samples();
   const int rate = audio_fixtures::kCaptureRate;
   ASSERT_GT(heard.size(), static_cast<size_t>(rate));

@@ -108,6 +108,23 @@ int Written::ParRow(int heading, int phrase) const {
   return row + phrase;
 }
 
+std::vector<int16_t> SourceSamples(const Written& book, const std::string& audio, int rate) {
+  const std::string pcm = PcmOf(ReadFile(book.folder + audio + ".wav"));
+  std::vector<int16_t> source(pcm.size() / 2);
+  for (size_t i = 0; i < source.size(); ++i)
+    source[i] =
+        static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) | (static_cast<uint8_t>(pcm[2 * i + 1]) << 8));
+  std::vector<int16_t> samples;
+  if (source.empty()) return samples;
+  const double step = static_cast<double>(kRate) / rate;
+  for (double at = 0; at + 1 < source.size(); at += step) {
+    const size_t i = static_cast<size_t>(at);
+    const double f = at - i;
+    samples.push_back(static_cast<int16_t>(source[i] * (1 - f) + source[i + 1] * f));
+  }
+  return samples;
+}
+
 Book StandardBook() {
   Book book;
   book.headings = {

@@ -11,6 +11,7 @@
 //
 // Names: heading h (from 0) lives in "h<h>.smil"; its phrase p is the par
 // "p<h>_<p>", whose text is the element "t<h>_<p>" of "text.html".
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct Written {
 // Four headings (the second a level-2 child of the first), three or two
 // phrases each; headings 1 and 2 share one audio file.
 Book StandardBook();
+
+// The samples an audio file of the book was encoded from, brought to rate
+// (Hz) by linear interpolation: what a test compares a capture with.
+std::vector<int16_t> SourceSamples(const Written& book, const std::string& audio, int rate);
 
 // Writes the book into folder (made when missing; ends in "/"). Fails the
 // calling test, and returns what was written so far, when a tool fails.

@@ -2,11 +2,9 @@
 // refresh that sets every text of the main window from UiTexts. Menu items
 // are set by their position, so the order of menu 131 is fixed; an item set
 // keeps its state (greyed, checked) and a popup item its submenu.
-#include <wx/bmpbuttn.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
-#include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
 #include "player/app/ui_texts.h"
@@ -172,10 +170,8 @@ void CFennick2Dlg::SwitchToEnglish() {
 void CFennick2Dlg::RefreshUiTexts() {
   // 1, 2. The buttons' captions (their accessible names) and tooltips, and the captions.
   for (const ButtonText& b : kButtonTexts) {
-    if (wxBitmapButton* button = Button(b.id)) {
-      a11y::SetAccessibleName(button, UiTexts[b.text]);
-      button->SetToolTip(Text(b.text));
-    }
+    SetButtonCaption(b.id, UiTexts[b.text]);
+    SetButtonToolTip(b.id, UiTexts[b.text]);
   }
   DockedTreeCaption->SetLabel(Text(259));
   TextViewCaption->SetLabel(Text(246));

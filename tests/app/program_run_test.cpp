@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "player/book/scrambled_file.h"
 #include "support/gui_audio_fixtures.h"
 #include "support/gui_program_runner.h"
 
@@ -40,6 +41,15 @@ TEST(ProgramRun, CapturesTheStartAndClosingSoundsAcrossStarts) {
   EXPECT_FALSE(run.Running());
 }
 
+// Writes bytes to path inside the player's mount namespace; true when it worked.
+bool WriteAsPlayer(PlayerRun& run, const std::string& path, size_t bytes) {
+  int status = 1;
+  run.Session().Run("nsenter -t " + std::to_string(run.Process()->Pid()) + " -m -- sh -c \"head -c " +
+                        std::to_string(bytes) + " /dev/zero > '" + path + "'\" 2>/dev/null",
+                    &status);
+  return status == 0;
+}
+
 TEST(ProgramRun, TurnsTheDataFolderReadOnlyForThePlayerAlone) {
   PlayerRun run(/*in_own_mount_namespace=*/true);
   std::string why;
@@ -55,6 +65,21 @@ TEST(ProgramRun, TurnsTheDataFolderReadOnlyForThePlayerAlone) {
   const int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0600);
   EXPECT_GE(fd, 0);
   if (fd >= 0) close(fd);
+  EXPECT_TRUE(run.Answers());
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
+TEST(ProgramRun, LeavesThePlayerLittleRoomInItsDataFolder) {
+  PlayerRun run(/*in_own_mount_namespace=*/true);
+  ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {"/books/a/"}));
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  if (!run.LimitDataFolderSpace(16 * 1024)) GTEST_SKIP() << "no mount namespaces on this machine";
+  // What the folder held is still there for the player; a small file fits, a big one does not.
+  EXPECT_EQ(ReadScrambledLines(run.AsPlayerSees(run.DataPath("Letztes.rv"))),
+            std::vector<std::string>{"/books/a/"});
+  EXPECT_TRUE(WriteAsPlayer(run, run.DataPath("small"), 4 * 1024));
+  EXPECT_FALSE(WriteAsPlayer(run, run.DataPath("big"), 64 * 1024));
   EXPECT_TRUE(run.Answers());
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }

@@ -96,7 +96,9 @@ void PipeAudioCapture::Clear() {
 }
 
 PlayerRun::PlayerRun(bool in_own_mount_namespace)
-    : m_audio(m_session.Folder().Path()), m_ownNamespace(in_own_mount_namespace) {
+    : m_audio(m_session.Folder().Path()),
+      m_ownNamespace(in_own_mount_namespace),
+      m_x11(std::make_unique<X11TopLevels>(m_session.Display().c_str())) {
   mkdir(m_session.DataFolder().c_str(), 0700);
 }
 
@@ -129,10 +131,7 @@ bool PlayerRun::Start(const std::map<std::string, std::string>& env, std::string
 }
 
 unsigned long PlayerRun::Window() {
-  if (!m_window) {
-    X11TopLevels x11(m_session.Display().c_str());
-    m_window = x11.FindByCaption(kCaption);
-  }
+  if (!m_window) m_window = m_x11->FindByCaption(kCaption);
   return m_window;
 }
 
@@ -148,11 +147,12 @@ bool PlayerRun::Keys(const std::string& keys) {
 
 std::optional<int> PlayerRun::Close(int timeoutMs) {
   if (!m_process) return std::nullopt;
-  if (const unsigned long window = Window()) {
-    X11TopLevels x11(m_session.Display().c_str());
-    x11.RequestClose(window);
-  }
+  AskToClose();
   return m_process->WaitExit(timeoutMs);
+}
+
+void PlayerRun::AskToClose() {
+  if (const unsigned long window = Window()) m_x11->RequestClose(window);
 }
 
 bool PlayerRun::Kill() {
@@ -198,4 +198,28 @@ bool PlayerRun::MakeDataFolderReadOnly() {
                     " >/dev/null 2>&1",
                 &status);
   return status == 0;
+}
+
+bool PlayerRun::LimitDataFolderSpace(size_t free_bytes) {
+  if (!m_ownNamespace || !Running()) return false;
+  const std::string folder = Quoted(m_session.DataFolder());
+  const std::string kept = Quoted(m_session.Folder().Path() + "data-kept");
+  // The size of what the folder holds, in pages, plus the room left.
+  const std::string script =
+      "set -e; rm -rf " + kept + "; cp -a " + folder + " " + kept + "; used=$(du -sk --apparent-size " +
+      kept + " | cut -f1); size=$(( (used + 64) * 1024 + " + std::to_string(free_bytes) +
+      " )); mount -t tmpfs -o size=$size tmpfs " + folder + "; cp -a " + kept + "/. " + folder +
+      "; used=$(df -B1 --output=avail " + folder + " | tail -1); fill=$(( used - " +
+      std::to_string(free_bytes) + " )); if [ $fill -gt 0 ]; then head -c $fill /dev/zero > " + folder +
+      "/.filler || true; fi";
+  int status = 1;
+  m_session.Run("nsenter -t " + std::to_string(m_process->Pid()) + " -m -- sh -c " + Quoted(script) +
+                    " >/dev/null 2>&1",
+                &status);
+  return status == 0;
+}
+
+std::string PlayerRun::AsPlayerSees(const std::string& path) const {
+  if (!m_process) return path;
+  return "/proc/" + std::to_string(m_process->Pid()) + "/root" + path;
 }

@@ -33,6 +33,8 @@
 
 #include "support/gui_program.h"
 
+class X11TopLevels;
+
 class PipeAudioCapture {
  public:
   // Makes the pipe and the file in folder (ending in "/").
@@ -83,6 +85,8 @@ class PlayerRun {
   // Asks the window to close as the close box does, then waits for the end:
   // the exit status, nullopt when it did not end in time.
   std::optional<int> Close(int timeoutMs = 20000);
+  // Asks the window to close and returns at once.
+  void AskToClose();
   // Ends the player at once with SIGKILL; true when it ended so.
   bool Kill();
   bool Running();
@@ -103,11 +107,20 @@ class PlayerRun {
   // Turns the running player's DataFolder read-only (a read-only bind mount
   // in its namespace); false when the machine does not allow it.
   bool MakeDataFolderReadOnly();
+  // Puts the running player's DataFolder, with what it holds, on a file
+  // system of its own that has only about free_bytes left, so that a save
+  // larger than that fails for want of space; false when not allowed.
+  bool LimitDataFolderSpace(size_t free_bytes);
+  // A path as the running player sees it (through its mount namespace).
+  std::string AsPlayerSees(const std::string& path) const;
 
  private:
   ProgramSession m_session;
   PipeAudioCapture m_audio;
   bool m_ownNamespace;
+  // Held open for the run: an X server whose last client goes away resets
+  // and refuses connections for a moment, which a quick restart would meet.
+  std::unique_ptr<X11TopLevels> m_x11;
   std::unique_ptr<ProgramProcess> m_process;
   unsigned long m_window = 0;
 };

@@ -4,6 +4,8 @@
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
+#include <glib.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -130,8 +132,14 @@ struct CExplorer1_textview::Impl {
 };
 
 CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std::make_unique<Impl>()) {
+  // WebKit keeps its own storage (HSTS, local storage, caches) in a folder
+  // named after the program, which would be the player's data folder. The
+  // first view fixes those folders, so it is made under a name of its own.
+  const std::string program = g_get_prgname() ? g_get_prgname() : "";
+  g_set_prgname("kel-orvane-webkit");
   wxWebView* view =
       wxWebView::New(parent, id, "about:blank", wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
+  g_set_prgname(program.c_str());
   m_impl->view = view;
 
   view->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {

@@ -1,0 +1,231 @@
+// open_to_sound: what a reader waits for on the real main window, with the
+// large book of the book-engine benchmark (100,000 phrases):
+//   - from the open command to the first sound of the book's first phrase
+//     (the progress dialog's reading, the spoken title heard in full, then
+//     the phrase started by the player), and
+//   - from the next-phrase command to the next phrase's first sound.
+// Run by hand, on a display (Xvfb will do):
+//   build/bench/open_to_sound [FOLDER]
+// The book goes into FOLDER (a fresh temporary folder by default, removed
+// afterwards), with its text documents and one spoken-length tone file that
+// every heading's audio name points to. The audio goes to
+// KEL_ORVANE_AUDIO_SINK when set, else to "fakesink sync=true" (real-time
+// pace without a sound card). The first sound is the first buffer that
+// reaches the sink.
+#include <unistd.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/wx.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/big_book.h"
+#include "platform/prompts.h"
+#include "player/app/control_ids.h"
+#include "player/app/main_window.h"
+#include "player/app/ui_texts.h"
+#include "player/book/folders.h"
+#include "player/book/scrambled_file.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kOpenRuns = 3;
+constexpr int kPhraseSteps = 60;
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+wxGUIEventLoop* g_loop = nullptr;
+
+bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (Clock::now() >= deadline) return done();
+    g_loop->DispatchTimeout(2);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
+  return true;
+}
+
+double Ms(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<size_t>(p * (values.size() - 1))];
+}
+
+// What the big book names but does not hold: its text documents, one span
+// per phrase, and its audio, one 102-second file behind every heading's name.
+bool CompleteBook(const std::string& folder) {
+  using big_book::kHeadings;
+  using big_book::kParsPerSmil;
+  for (int file = 0; file * 100 < kHeadings; ++file) {
+    std::string html =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+        "<head><title>Benchmark</title></head>\n<body>\n";
+    for (int h = file * 100; h < std::min(kHeadings, (file + 1) * 100); ++h)
+      for (int p = 0; p < kParsPerSmil; ++p) {
+        const std::string id = "t" + std::to_string(h) + "_" + std::to_string(p);
+        html += "<p><span id=\"" + id + "\">Phrase " + std::to_string(p) + " of chapter " +
+                std::to_string(h) + ".</span></p>\n";
+      }
+    std::ofstream(folder + "content" + std::to_string(file) + ".html") << html << "</body>\n</html>\n";
+  }
+  const std::string command = "sox -n -r 22050 -c 1 '" + folder + "tone.wav' synth 102 sine 300 vol 0.3 && " +
+                              "lame --quiet -b 64 '" + folder + "tone.wav' '" + folder + "bk0.mp3'";
+  if (std::system(command.c_str()) != 0) return false;
+  std::filesystem::remove(folder + "tone.wav");
+  for (int h = 1; h < kHeadings; ++h)
+    std::filesystem::create_symlink("bk0.mp3", folder + "bk" + std::to_string(h) + ".mp3");
+  return true;
+}
+
+// The built program folder: KEL_PROGRAM_DIR, else build/program beside build/bench.
+std::string ProgramFolderOfBuild() {
+  if (const char* dir = std::getenv("KEL_PROGRAM_DIR")) return std::string(dir) + "/";
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+  return (exe.parent_path().parent_path() / "program").string() + "/";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("KEL_ORVANE_AUDIO_SINK")) setenv("KEL_ORVANE_AUDIO_SINK", "fakesink sync=true", 1);
+  std::string folder;
+  const bool temporary = argc < 2;
+  if (temporary) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kel-open-to-sound-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
+    folder = pattern + "/";
+  } else {
+    folder = argv[1];
+    if (folder.back() != '/') folder += '/';
+    std::filesystem::create_directories(folder);
+  }
+  const std::string book = folder + "book/";
+  std::filesystem::create_directories(book);
+  big_book::Generate(book);
+  if (!CompleteBook(book)) {
+    std::fprintf(stderr, "sox or lame failed\n");
+    return 1;
+  }
+
+  int wxArgc = 1;
+  char name[] = "open_to_sound";
+  char* wxArgv[] = {name, nullptr};
+  wxApp::SetInstance(new BenchApp);
+  if (!wxEntryStart(wxArgc, wxArgv)) {
+    std::fprintf(stderr, "no display\n");
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  delete wxLog::SetActiveTarget(new wxLogStderr);
+  g_loop = new wxGUIEventLoop;
+  wxEventLoopBase::SetActive(g_loop);
+
+  ProgramFolder = ProgramFolderOfBuild();
+  DataFolder = folder + "data/";
+  std::filesystem::create_directories(DataFolder);
+  KeyFilePath = DataFolder + "Active.kbd";
+  LoadGermanTexts();
+  if (chdir(ProgramFolder.c_str()) != 0) return 1;
+  auto* window = new CFennick2Dlg;
+  if (!window->IsOk()) {
+    std::fprintf(stderr, "no window resources in %sxrc/\n", ProgramFolder.c_str());
+    return 1;
+  }
+  wxTheApp->SetTopWindow(window);
+  window->OnInitDialog();
+  window->PlaybackVolume = 50;
+  PumpUntil([] { return false; }, 500);
+
+  std::atomic<int> starts{0};
+  std::atomic<int64_t> startedAt{0};
+  window->MediaPlayer.SetFirstBufferProbe([&](double) {
+    startedAt = Clock::now().time_since_epoch().count();
+    ++starts;
+  });
+  auto send = [&](int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+  };
+  auto firstSoundSince = [&](Clock::time_point from, int startsBefore) {
+    if (!PumpUntil([&] { return starts > startsBefore; }, 20000)) return -1.0;
+    return Ms(from, Clock::time_point(Clock::duration(startedAt.load())));
+  };
+
+  // From the open command to the first phrase's first sound, with no stored place.
+  std::vector<double> toSound, toResume;
+  for (int run = 0; run < kOpenRuns; ++run) {
+    prompts::QueueAnswer("");  // closes the book of the run before, opens none
+    send(kCmdOpenBook);
+    WriteScrambledLines(DataFolder + "AResume.rv", {});
+    prompts::QueueAnswer(book + "ncc.html");
+    const int before = starts;
+    const Clock::time_point command = Clock::now();
+    send(kCmdOpenBook);
+    const Clock::time_point returned = Clock::now();
+    const double sound = firstSoundSince(command, before);
+    if (sound < 0 || window->ParList.GetItemCount() != big_book::kHeadings * big_book::kParsPerSmil) {
+      std::fprintf(stderr, "the book did not open and play\n");
+      return 1;
+    }
+    toSound.push_back(sound);
+    toResume.push_back(Ms(command, returned));
+  }
+  const double title = std::atof(window->ParList.GetItemText(0, par_col::kEnd).c_str());
+  std::printf(
+      "open command to first sound of the first phrase: median %.0f ms (%d runs; of it the title clip "
+      "%.0f ms, the progress dialog's 1000 ms wait before it reads, and the first heading's sound "
+      "prompts, each heard in full)\n",
+      Percentile(toSound, 0.5), kOpenRuns, title * 1000);
+  std::printf("  the command itself returned after %.0f ms (median)\n", Percentile(toResume, 0.5));
+
+  // From the next-phrase command to the next phrase's first sound.
+  std::vector<double> toNext;
+  int heading = 0;
+  for (int step = 0; step < kPhraseSteps; ++step) {
+    PumpUntil([] { return false; }, 150);  // a moment of listening
+    const int mark = window->ParList.GetSelectionMark();
+    if (window->ParList.GetItemText(mark, par_col::kTreeId) !=
+        window->ParList.GetItemText(mark + 1, par_col::kTreeId)) {
+      window->SelectHeadingById(++heading);
+      PumpUntil([] { return false; }, 300);
+      continue;
+    }
+    const int before = starts;
+    const Clock::time_point command = Clock::now();
+    send(kCmdNextPhrase);
+    const double sound = firstSoundSince(command, before);
+    if (sound < 0 || window->ParList.GetSelectionMark() != mark + 1) {
+      std::fprintf(stderr, "the next phrase did not start\n");
+      return 1;
+    }
+    toNext.push_back(sound);
+  }
+  std::printf(
+      "next-phrase command to the next phrase's first sound: median %.1f ms, 90th percentile %.1f ms, "
+      "worst %.1f ms (%zu steps)\n",
+      Percentile(toNext, 0.5), Percentile(toNext, 0.9), Percentile(toNext, 1.0), toNext.size());
+
+  window->ExitPlayer();
+  PumpUntil([] { return false; }, 300);
+  if (temporary) std::filesystem::remove_all(folder);
+  return 0;
+}

@@ -172,7 +172,9 @@ TEST(ReadingStateProgram, ResumesTheLastBookAtTheSameHeadingPhraseAndPosition) {
   ASSERT_TRUE(run.Keys("alt+l"));
   ASSERT_TRUE(run.WaitForAudio(titleLength + 3.5)) << run.Stderr();
   const auto heard = AtBookRate(run.Audio().Samples());
-  ASSERT_EQ(run.Close(), 0) << run.Stderr();
+  // This time the reader ends the player with its key.
+  ASSERT_TRUE(run.Keys("alt+F4"));
+  ASSERT_EQ(run.Process()->WaitExit(20000), 0) << run.Stderr();
 
   // The title clip is heard first...
   const auto titleEnd = HeardAt(heard, title, titleLength - 0.45, 0.4, titleLength - 0.45, 1.0);

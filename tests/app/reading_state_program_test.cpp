@@ -284,3 +284,25 @@ TEST(ReadingStateProgram, TwoVolumesKeepTheirOwnPlacesAndTheChangeGoesOnAtTheSam
   EXPECT_EQ(StoredPlace(run, set.first)->heading, kHeading);
   EXPECT_EQ(RecordCount(run), 2u);
 }
+
+TEST(ReadingStateProgram, AFirstRunWithoutSettingsIsHeardAndStoresAnAudibleVolume) {
+  TempFolder books;
+  const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
+  PlayerRun run;  // a fresh DataFolder: no settings file yet
+  run.SetAnswers({book.Ncc()});
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  run.Audio().Clear();
+  ASSERT_TRUE(run.Keys("ctrl+o"));
+  const double titleLength = book.written.clips[0][0].End();
+  ASSERT_TRUE(run.WaitForAudio(titleLength + 3.0)) << run.Stderr();
+  const auto heard = AtBookRate(run.Audio().Samples());
+  ASSERT_EQ(run.Close(), 0) << run.Stderr();
+  // After the title clip and the heading's prompt, the book itself is heard.
+  const double end = static_cast<double>(heard.size()) / kRate;
+  EXPECT_TRUE(Loud(heard, At(end - 1.2), At(1.0))) << "the book plays silently";
+  // And the volume stored for the next run is one that can be heard.
+  const auto settings = run.ReadDataFile("Settings.rv");
+  ASSERT_EQ(settings.size(), 23u);
+  EXPECT_GT(std::atoi(settings[0].c_str()), 0) << "the next run would be silent too";
+}

@@ -5,7 +5,6 @@
 #include "player/app/main_window.h"
 
 // main_window_transport.cpp
-void CFennick2Dlg::SyncPlayerControls() {}
 void CFennick2Dlg::TogglePause() {}
 void CFennick2Dlg::StopPlayback() {}
 void CFennick2Dlg::ToggleMute() {}

@@ -293,4 +293,34 @@ TEST_F(Playback, ALinkToASmilFileInThePageJumpsThere) {
   EXPECT_EQ(W().TextView->get_LocationName(), book.folder + "text.html");
 }
 
+TEST_F(Playback, PhrasesOfSkippedKindsAreNeitherShownNorPlayed) {
+  const std::string folder = RealBook("mountains-skip-en-win1252");
+  if (folder.empty()) GTEST_SKIP() << "the real books are not there";
+  OpenThroughDialog(folder);
+  ASSERT_TRUE(W().BookOpen);
+  W().SkipSidebars = true;
+  W().SkipPageNumbers = true;  // producer's notes and footnotes are heard
+  W().AutoPlay = false;
+  int kept = 0, skippedOver = 0;
+  for (int heading : {2, 3, 5}) {
+    W().SelectHeadingById(heading);
+    for (int step = 0; step < 12; ++step) {
+      const int before = Mark();
+      fx.SendCommand(kCmdNextPhrase);
+      const int mark = Mark();
+      const bool last = Cell(mark + 1, par_col::kTreeId) != Cell(mark, par_col::kTreeId);
+      const std::string skip = Cell(mark, par_col::kSkip);
+      // Only the heading's last row can hold the reading position on a skipped kind.
+      if (!last) {
+        EXPECT_TRUE(skip != "sidebar" && skip != "pagenumber") << "row " << mark << " " << skip;
+      }
+      if (skip == "prodnote") ++kept;
+      skippedOver += mark - before > 1;
+      EXPECT_EQ(W().CurrentFragment, Cell(mark, par_col::kFragment));
+    }
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(skippedOver, 0);
+}
+
 }  // namespace

@@ -196,3 +196,9 @@ void X11TopLevels::Minimise(WindowId window) {
   if (!WindowManagerRunning()) XUnmapWindow(m_display, window);
   XFlush(m_display);
 }
+
+long X11TopLevels::ProcessId(WindowId window) {
+  if (!m_display || !window) return 0;
+  const auto pid = ReadLongs(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL);
+  return pid.empty() ? 0 : static_cast<long>(pid[0]);
+}

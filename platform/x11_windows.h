@@ -47,6 +47,8 @@ class X11TopLevels {
   void Minimise(WindowId window);
   // The windows on the display from bottom to top (the root's children).
   std::vector<WindowId> StackingOrder();
+  // The process that owns the window (_NET_WM_PID), 0 when it does not say.
+  long ProcessId(WindowId window);
   // The window's caption ("" when it has none).
   std::string Caption(WindowId window);
 

@@ -107,6 +107,33 @@ TEST(Program, QueryFocusFollowsTheFocusIntoTheCurrentTextField) {
   EXPECT_EQ(player->WaitExit(15000), 0);
 }
 
+TEST(Program, ABusNameAlreadyTakenDoesNotStopASecondPlayer) {
+  // Two players of two users' runtime folders on one bus (as the tests run
+  // their windows): the second waits for the name and works meanwhile.
+  ProgramSession session;
+  auto first = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << first->Stderr();
+  TempFolder otherRuntime;
+  chmod(otherRuntime.Path().c_str(), 0700);
+  auto second = session.Start({{"XDG_RUNTIME_DIR", otherRuntime.Path()}});
+  X11TopLevels x11(session.Display().c_str());
+  ASSERT_TRUE(Eventually([&] { return x11.FindAllByCaption(kCaption).size() == 2; }, 20000))
+      << second->Stderr();
+  EXPECT_TRUE(second->Running());
+  EXPECT_TRUE(session.QueryFocus().has_value());
+  // The first one goes; the name passes to the second, which answers.
+  unsigned long firstWindow = 0;
+  for (auto w : x11.FindAllByCaption(kCaption))
+    if (x11.ProcessId(w) == first->Pid()) firstWindow = w;
+  ASSERT_NE(firstWindow, 0u);
+  x11.RequestClose(firstWindow);
+  EXPECT_EQ(first->WaitExit(15000), 0);
+  EXPECT_TRUE(second->Running());
+  EXPECT_TRUE(Eventually([&] { return session.QueryFocus().has_value(); }));
+  x11.RequestClose(x11.FindByCaption(kCaption));
+  EXPECT_EQ(second->WaitExit(15000), 0);
+}
+
 TEST(Program, EveryButtonAndFieldIsReachedFromTheKeyboard) {
   ProgramSession session;
   auto player = session.Start();

@@ -53,6 +53,15 @@ TEST(MainWindowSettings, FirstRunWithoutAFile) {
   EXPECT_DOUBLE_EQ(w.PlaybackRate, 0.0);
   ASSERT_NE(w.MediaPlayer.get_settings(), nullptr);
   EXPECT_DOUBLE_EQ(w.MediaPlayer.get_settings()->get_rate(), 1.0);
+  // Nor a volume: the player's own stands, and the exit keeps it for the next run.
+  const int volume = w.MediaPlayer.get_settings()->get_volume();
+  EXPECT_GT(volume, 0);
+  EXPECT_EQ(w.PlaybackVolume, volume);
+  w.ExitPlayer();
+  ASSERT_TRUE(PumpUntil([&] { return !fx.WindowAlive(); }, 5000));
+  const std::vector<std::string> lines = ReadScrambledLines(fx.Data().Path() + "Settings.rv");
+  ASSERT_EQ(lines.size(), 23u);
+  EXPECT_EQ(lines[0], std::to_string(volume));
 }
 
 // A file written by an earlier run, read again as the window starts.

@@ -187,8 +187,15 @@ TEST_F(SettingsDialogTest, EveryControlIsReachableByKeyboardInTemplateOrder) {
     grabFocus(d.Control(kIdSettingsOpenCdBook)->GetHandle());
     std::vector<int> reached{focusedId()};
     for (int i = 0; i < 20; ++i) {
-      childFocus(d.GetHandle(), kTabForward);
-      const int now = focusedId();
+      // While other tests' windows take the display's focus, the toolkit may
+      // let a step pass without a move; the step is taken again then.
+      const int before = focusedId();
+      int now = before;
+      for (int attempt = 0; attempt < 10 && now == before; ++attempt) {
+        if (attempt > 0) PumpFor(50);
+        childFocus(d.GetHandle(), kTabForward);
+        now = focusedId();
+      }
       if (now == kIdSettingsOpenCdBook || now == wxID_NONE) break;
       reached.push_back(now);
     }

@@ -19,10 +19,6 @@ bool EnsureGstreamer();
 // location=..."); it becomes one bin.
 GstElement* MakeAudioSink(const std::string& description);
 
-// The path itself when it exists; otherwise the existing path that differs
-// from it only in the letter case of its components (books are made on systems
-// that ignore case); otherwise the path unchanged.
-std::string ResolvePathCase(const std::string& path);
 
 // The length in seconds of an MPEG audio file (MP3, MP2) reckoned from its
 // size and the bit rate of its first frame, for files that GStreamer can

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gst_audio.h"
+#include "player/book/book_file_lookup.h"
 
 namespace mci {
 
@@ -77,7 +78,7 @@ class Device {
     gst_object_ref_sink(m_playbin);
     g_object_set(m_playbin, "flags", 1u << 1 /* audio only */, nullptr);
     if (GstElement* sink = gst_audio::MakeAudioSink("")) g_object_set(m_playbin, "audio-sink", sink, nullptr);
-    const std::string uri = gst_audio::FileUri(gst_audio::ResolvePathCase(path));
+    const std::string uri = gst_audio::FileUri(PathAsOnDisk(path));
     if (uri.empty()) return false;
     g_object_set(m_playbin, "uri", uri.c_str(), nullptr);
     if (gst_element_set_state(m_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/gst_audio.h"
+#include "player/book/book_file_lookup.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ void COcx1_player::Impl::Open(const std::string& path) {
     m_openState = kOpenUndefined;
     return;
   }
-  m_resolvedPath = gst_audio::ResolvePathCase(path);
+  m_resolvedPath = PathAsOnDisk(path);
   m_estimatedDuration = 0.0;
   const std::string uri = gst_audio::FileUri(m_resolvedPath);
   InstallSink();

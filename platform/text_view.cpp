@@ -1,15 +1,15 @@
 #include "platform/text_view.h"
 
+#include <glib.h>
 #include <wx/log.h>
 #include <wx/weakref.h>
 #include <wx/webview.h>
-
-#include <glib.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "platform/js_escape.h"
+#include "player/book/book_file_lookup.h"
 
 namespace {
 
@@ -62,45 +62,6 @@ std::string FileUrl(const std::string& path) {
 // The page of a URL: its address without the fragment (cut before the
 // %-escapes are decoded, as a decoded "#" belongs to the path).
 std::string PageOf(const std::string& url) { return AddressFromUrl(url.substr(0, url.find('#'))); }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-// Book files name each other as on a file system that ignores letter case
-// (a SMIL file's "DAISYBrochure.html" for "daisybrochure.html" on disk):
-// a local path that does not exist is looked up part by part regardless of
-// case. The path itself when there is no such file either.
-std::string PathAsOnDisk(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (path.empty() || path[0] != '/' || fs::exists(path, error)) return path;
-  fs::path found = "/";
-  try {
-    for (const fs::path& part : fs::path(path).relative_path()) {
-      fs::path next = found / part;
-      if (!fs::exists(next, error)) {
-        bool matched = false;
-        for (const fs::directory_entry& entry : fs::directory_iterator(found, error)) {
-          if (EqualNoCase(entry.path().filename().string(), part.string())) {
-            next = entry.path();
-            matched = true;
-            break;
-          }
-        }
-        if (!matched) return path;
-      }
-      found = next;
-    }
-  } catch (const fs::filesystem_error&) {
-    return path;
-  }
-  return found.string();
-}
 
 bool IsBlank(const std::string& url) { return url.empty() || url.rfind("about:blank", 0) == 0; }
 

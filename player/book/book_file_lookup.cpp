@@ -68,6 +68,13 @@ std::string MatchInFolder(const std::string& folder, std::string_view part, bool
 
 }  // namespace
 
+std::string PathAsOnDisk(const std::string& path) {
+  struct stat st;
+  if (path.empty() || path[0] != '/' || stat(path.c_str(), &st) == 0) return path;
+  const std::string found = FindBookFile("/", std::string_view(path).substr(1));
+  return found.empty() ? path : found;
+}
+
 std::string FindBookFile(const std::string& folder, std::string_view name) {
   std::vector<std::string_view> parts;
   if (!SplitName(name, parts) || parts.empty()) return std::string();

@@ -14,6 +14,12 @@
 // device or a pipe does not count as one).
 std::string FindBookFile(const std::string& folder, std::string_view name);
 
+// An absolute path as it stands on disk: the path itself when something
+// exists there; else the regular file FindBookFile finds for it from the root
+// (each component regardless of letter case); else the path unchanged. For the
+// pages and audio files a book's files name.
+std::string PathAsOnDisk(const std::string& path);
+
 // Reads a book file line by line, as a text-mode file reads: a line is the
 // bytes between line ends ("\n", or "\r\n"), without them; no byte is
 // converted and NUL bytes stay. Lines may be of any length.

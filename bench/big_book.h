@@ -4,12 +4,31 @@
 // Only the NCC and the SMIL files are written; the text documents
 // ("content<n>.html") and the audio files ("bk<h>.mp3") they name are left to
 // the benchmark that needs them.
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace big_book {
+
+// The folder a benchmark writes its book into: argv[1] (made when missing),
+// else a fresh temporary folder named after the benchmark, which the caller
+// removes at the end (temporary is then true). Ends in "/"; "" on failure.
+inline std::string WorkFolder(int argc, char** argv, const char* name, bool& temporary) {
+  temporary = argc < 2;
+  if (!temporary) {
+    std::string folder = argv[1];
+    if (folder.back() != '/') folder += '/';
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) return "";
+  return pattern + "/";
+}
 
 constexpr int kHeadings = 2000;
 constexpr int kParsPerSmil = 50;  // 100,000 phrases in all

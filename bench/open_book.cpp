@@ -87,17 +87,9 @@ struct Tables {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder;
-  bool temporary = argc < 2;
-  if (temporary) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kel-open-book-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    folder = pattern + "/";
-  } else {
-    folder = argv[1];
-    if (folder.back() != '/') folder += '/';
-    std::filesystem::create_directories(folder);
-  }
+  bool temporary = false;
+  const std::string folder = big_book::WorkFolder(argc, argv, "kel-open-book", temporary);
+  if (folder.empty()) return 1;
   Book book = Generate(folder);
 
   // Warm the page cache and the allocator first.

@@ -106,17 +106,9 @@ std::string ProgramFolderOfBuild() {
 
 int main(int argc, char** argv) {
   if (!std::getenv("KEL_ORVANE_AUDIO_SINK")) setenv("KEL_ORVANE_AUDIO_SINK", "fakesink sync=true", 1);
-  std::string folder;
-  const bool temporary = argc < 2;
-  if (temporary) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kel-open-to-sound-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return 1;
-    folder = pattern + "/";
-  } else {
-    folder = argv[1];
-    if (folder.back() != '/') folder += '/';
-    std::filesystem::create_directories(folder);
-  }
+  bool temporary = false;
+  const std::string folder = big_book::WorkFolder(argc, argv, "kel-open-to-sound", temporary);
+  if (folder.empty()) return 1;
   const std::string book = folder + "book/";
   std::filesystem::create_directories(book);
   big_book::Generate(book);

@@ -32,6 +32,8 @@ class COcx1_player::Impl {
   ~Impl();
 
   void Open(const std::string& path);
+  // Takes the pipeline to NULL and forgets the medium's preroll and seek.
+  void CloseMedium();
   void Play();
   void Pause();
   void Stop();
@@ -154,14 +156,18 @@ void COcx1_player::Impl::InstallSink() {
   g_object_set(m_playbin, "audio-sink", sink, nullptr);
 }
 
-void COcx1_player::Impl::Open(const std::string& path) {
-  if (!m_playbin) return;
-  // Going to NULL also flushes the bus: nothing of the old medium arrives later.
+void COcx1_player::Impl::CloseMedium() {
   gst_element_set_state(m_playbin, GST_STATE_NULL);
   m_prerolled = false;
   m_seekPending = false;
   m_seekSeqnum = GST_SEQNUM_INVALID;
   m_seekTarget = 0.0;
+}
+
+void COcx1_player::Impl::Open(const std::string& path) {
+  if (!m_playbin) return;
+  // Going to NULL also flushes the bus: nothing of the old medium arrives later.
+  CloseMedium();
   m_url = path;
   SetPlayState(kStopped);
   if (path.empty()) {
@@ -350,11 +356,7 @@ void COcx1_player::Impl::HandleError(GstMessage* message) {
   g_clear_error(&error);
   g_free(debug);
   // The medium is closed; the file name stays, as the reader's position does.
-  gst_element_set_state(m_playbin, GST_STATE_NULL);
-  m_prerolled = false;
-  m_seekPending = false;
-  m_seekSeqnum = GST_SEQNUM_INVALID;
-  m_seekTarget = 0.0;
+  CloseMedium();
   m_openState = kOpenUndefined;
   SetPlayState(kStopped);
   ++m_errorCount;

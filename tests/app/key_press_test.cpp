@@ -14,6 +14,7 @@
 
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
+#include "support/gui_command_recorder.h"
 #include "support/gui_main_window.h"
 #include "support/wx_test_env.h"
 
@@ -45,24 +46,6 @@ std::string StartPrivateDisplay() {
   return number.empty() ? "" : ":" + number;
 }
 
-// Records the menu commands the window is sent and keeps them from running
-// (their dialogs would wait for a person).
-class CommandRecorder : public wxEventFilter {
- public:
-  explicit CommandRecorder(std::set<int> watched) : m_watched(std::move(watched)) {
-    wxEvtHandler::AddFilter(this);
-  }
-  ~CommandRecorder() override { wxEvtHandler::RemoveFilter(this); }
-  int FilterEvent(wxEvent& event) override {
-    if (event.GetEventType() != wxEVT_MENU || !m_watched.count(event.GetId())) return Event_Skip;
-    sent.push_back(event.GetId());
-    return Event_Processed;
-  }
-  std::vector<int> sent;
-
- private:
-  std::set<int> m_watched;
-};
 
 // Gives the window's X window the keyboard focus (GTK is looked up in the
 // process, as the toolkit already runs on it).

@@ -16,6 +16,7 @@
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
 #include "player/book/folders.h"
+#include "support/gui_command_recorder.h"
 #include "support/gui_main_window.h"
 #include "support/temp_folder.h"
 #include "support/wx_test_env.h"
@@ -39,24 +40,6 @@ const std::vector<std::pair<int, std::string>> kExpectedDefaults = {
     {32805, "85\\0"}, {32863, "82\\0"},  {32858, "82\\1"}, {32966, "84\\0"}, {32808, "32\\0"},
 };
 
-// Records the menu commands the window is sent and keeps them from running
-// (their dialogs would wait for a person).
-class CommandRecorder : public wxEventFilter {
- public:
-  explicit CommandRecorder(std::set<int> watched) : m_watched(std::move(watched)) {
-    wxEvtHandler::AddFilter(this);
-  }
-  ~CommandRecorder() override { wxEvtHandler::RemoveFilter(this); }
-  int FilterEvent(wxEvent& event) override {
-    if (event.GetEventType() != wxEVT_MENU || !m_watched.count(event.GetId())) return Event_Skip;
-    sent.push_back(event.GetId());
-    return Event_Processed;
-  }
-  std::vector<int> sent;
-
- private:
-  std::set<int> m_watched;
-};
 
 std::string MenuText(CFennick2Dlg& window, int id) { return window.GetMenuBar()->GetLabel(id).utf8_string(); }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/big_book.h"
+#include "player/book/reader_tables.h"
 #include "player/book/book_table.h"
 #include "player/book/ncc_reader.h"
 #include "player/book/toc_tree.h"
@@ -73,16 +74,7 @@ Lap RawRead(const Book& book) {
   return Since(start);
 }
 
-struct Tables {
-  BookTable headingList, parList, pageList, divList;
-  MemoryTocTree tree;
-  Tables() {
-    CreateHeadingListColumns(headingList);
-    CreateParListColumns(parList);
-    CreatePageListColumns(pageList);
-    CreateDivListColumns(divList);
-  }
-};
+using Tables = ReaderTables;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "platform/prompts.h"
 #include "player/app/ui_texts.h"
+#include "player/book/reader_tables.h"
 #include "player/book/book_table.h"
 #include "player/book/folders.h"
 #include "player/book/toc_tree.h"
@@ -20,16 +21,7 @@
 
 namespace {
 
-struct Tables {
-  BookTable headingList, parList, pageList, divList;
-  MemoryTocTree tree;
-  Tables() {
-    CreateHeadingListColumns(headingList);
-    CreateParListColumns(parList);
-    CreatePageListColumns(pageList);
-    CreateDivListColumns(divList);
-  }
-};
+using Tables = ReaderTables;
 
 class DaisyDialog : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 
 #include "player/book/book_table.h"
 #include "player/book/ncc_reader.h"
+#include "player/book/reader_tables.h"
 #include "player/book/toc_tree.h"
 
 namespace {
@@ -46,12 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile(folder + "a.smil",
             split == std::string_view::npos ? std::string_view(kSmil) : input.substr(split + 6));
 
-  BookTable headingList, parList, pageList, divList;
-  CreateHeadingListColumns(headingList);
-  CreateParListColumns(parList);
-  CreatePageListColumns(pageList);
-  CreateDivListColumns(divList);
-  MemoryTocTree tree;
+  ReaderTables t;
+  auto& [headingList, parList, pageList, divList, tree] = t;
   NccReader reader(&tree, &headingList, &parList, &pageList, &divList, folder);
   if (reader.ReadNcc(nullptr) != kNccRead) abort();
   // Every heading has its row and its tree item.

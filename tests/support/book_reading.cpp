@@ -2,13 +2,6 @@
 
 #include "player/book/book_dump.h"
 
-BookReading::BookReading() {
-  CreateHeadingListColumns(headingList);
-  CreateParListColumns(parList);
-  CreatePageListColumns(pageList);
-  CreateDivListColumns(divList);
-}
-
 int BookReading::Read(const std::string& folder) {
   progress.clear();
   NccReader reader(&tree, &headingList, &parList, &pageList, &divList, folder);

@@ -8,18 +8,16 @@
 #include "player/book/book_table.h"
 #include "player/book/ncc_reader.h"
 #include "player/book/read_progress.h"
+#include "player/book/reader_tables.h"
 #include "player/book/toc_tree.h"
 
-struct BookReading : ReadProgress {
-  BookTable headingList, parList, pageList, divList;
-  MemoryTocTree tree;
+struct BookReading : ReaderTables, ReadProgress {
   int result = 0;
   BookInfo info;
   BookFlags flags;
   // "toc E T", "entry E T" and "missing", in the order reported.
   std::vector<std::string> progress;
 
-  BookReading();
   // Reads the book in folder (ending in "/"); the tables may hold an earlier reading.
   int Read(const std::string& folder);
 

@@ -6,6 +6,7 @@
 #include "player/book/book_dump.h"
 #include "player/book/book_table.h"
 #include "player/book/ncc_reader.h"
+#include "player/book/reader_tables.h"
 #include "player/book/toc_tree.h"
 
 int main(int argc, char** argv) {
@@ -16,12 +17,8 @@ int main(int argc, char** argv) {
   std::string folder = argv[1];
   if (folder.empty() || folder.back() != '/') folder += '/';
 
-  BookTable headingList, parList, pageList, divList;
-  CreateHeadingListColumns(headingList);
-  CreateParListColumns(parList);
-  CreatePageListColumns(pageList);
-  CreateDivListColumns(divList);
-  MemoryTocTree tree;
+  ReaderTables t;
+  auto& [headingList, parList, pageList, divList, tree] = t;
 
   NccReader reader(&tree, &headingList, &parList, &pageList, &divList, folder);
   if (reader.ReadNcc(nullptr) != kNccRead) {

@@ -34,6 +34,7 @@
 
 #include "platform/media_player.h"
 #include "platform/text_view.h"
+#include "player/app/interruption.h"
 #include "player/app/key_profile.h"
 #include "player/app/reading_options.h"
 #include "player/book/book_info.h"
@@ -122,7 +123,7 @@ class CFennick2Dlg : public wxFrame {
   bool BookOpen = false;
   // ActiveAccelerators: keys group.
   // PlaybackRate, PlaybackVolume, HighlightColor: the reading options (settings group).
-  int ResumePending = 0;
+  bool ResumePending = false;  // the interruption rule's panel and menu forms (interruption.h)
   wxWindow* TreeReturnFocus = nullptr;
   wxMenuBar* WindowMenu = nullptr;  // fetch again with GetMenuBar() before use
   // AutoPlay, SkipFootnotes, SkipProdnotes, SkipSidebars, SkipPageNumbers,
@@ -362,6 +363,14 @@ class CFennick2Dlg : public wxFrame {
   void HighlightItalic();        // 32847
   void HighlightBold();          // 32846
   void HighlightFontColor();     // 32848
+  // The interruption rule (player/app/interruption.h) on this window's player:
+  //   DialogInterruption interruption(Interruptible(), AutoPlay);  // around a modal dialog
+  //   PausePlaybackForPanel(); ... ResumePlayback();                // a popup panel
+  //   MenuInterruption(closed);                                     // each menu open and close
+  InterruptiblePlayer& Interruptible() { return m_interruptible; }
+  void PausePlaybackForPanel();
+  void ResumePlayback();
+  void MenuInterruption(bool menuClosed);
 
   // ======================================================================
   // main_window_panel.cpp (popup panel openers)
@@ -448,6 +457,9 @@ class CFennick2Dlg : public wxFrame {
   // main_window_keys.cpp
   void OnKeyProfileCharHook(wxKeyEvent& event);
   bool m_keyHandlersBound = false;
+
+  // main_window_transport.cpp
+  MediaPlayerInterruptible m_interruptible{MediaPlayer};
 
   // main_window_playback.cpp
   void BindPlaybackEvents();

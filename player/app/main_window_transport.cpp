@@ -28,3 +28,13 @@ void CFennick2Dlg::SyncPlayerControls() {
   // 5.
   if (mute) mute->Refresh();
 }
+
+// --- the interruption rule on this window's player ---
+
+void CFennick2Dlg::PausePlaybackForPanel() { PauseForPanel(m_interruptible, AutoPlay, ResumePending); }
+
+void CFennick2Dlg::ResumePlayback() { ResumeAfterPanel(m_interruptible, ResumePending); }
+
+void CFennick2Dlg::MenuInterruption(bool menuClosed) {
+  OnMenuInterruption(m_interruptible, AutoPlay, ResumePending, menuClosed);
+}

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <string_view>
 
 namespace prompts {
 namespace {
@@ -131,9 +132,9 @@ static std::string RunFileDialog(const char* kind, long flags, wxWindow* parent,
                                  const std::string& wildcard) {
   Record(kind, title, folder + file);
   if (const std::string* a = NextAnswer()) return *a;
-  wxFileDialog dlg(parent, wxString::FromUTF8(title), wxString::FromUTF8(folder), wxString::FromUTF8(file),
-                   wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(wildcard),
-                   flags);
+  wxFileDialog dlg(
+      parent, wxString::FromUTF8(title), wxString::FromUTF8(folder), wxString::FromUTF8(file),
+      wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString::FromUTF8(wildcard), flags);
   if (dlg.ShowModal() != wxID_OK) return "";
   return dlg.GetPath().utf8_string();
 }
@@ -171,6 +172,23 @@ bool ChooseColour(wxWindow* parent, wxColour& colour) {
   if (dlg.ShowModal() != wxID_OK) return false;
   colour = dlg.GetColourData().GetColour();
   return true;
+}
+
+int RunDialog(const std::string& kind, const std::string& caption, const std::string& text,
+              const std::function<int()>& show, const std::function<int(const std::string&)>& scripted) {
+  Record(kind, caption, text);
+  if (const std::string* a = NextAnswer()) return scripted(*a);
+  return show();
+}
+
+int AskText(const std::string& kind, const std::string& caption, const std::string& prompt, std::string* text,
+            const std::function<int()>& show) {
+  return RunDialog(kind, caption, prompt, show, [text](const std::string& answer) {
+    constexpr std::string_view kOk = "ok:";
+    if (answer.compare(0, kOk.size(), kOk) != 0) return static_cast<int>(wxID_CANCEL);
+    *text = answer.substr(kOk.size());
+    return static_cast<int>(wxID_OK);
+  });
 }
 
 void QueueAnswer(const std::string& answer) {

@@ -6,6 +6,7 @@
 // a whole program runs under test. Each prompt shown is recorded (and, with
 // KEL_ORVANE_PROMPT_LOG set, appended to that file as "kind<TAB>caption<TAB>text").
 // GUI thread only.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,21 @@ std::string ChooseFolder(wxWindow* parent, const std::string& title, const std::
 // A colour; false when cancelled. Scripted answer: "#rrggbb", or "" to cancel.
 bool ChooseColour(wxWindow* parent, wxColour& colour);
 
+// A modal dialog of the player's own (the page dialog, the search-term
+// dialog, the about box). show runs the real dialog and returns its result
+// (wxID_OK, wxID_CANCEL, ...). Scripted, the dialog is not shown: the answer
+// goes to scripted, which acts on the dialog as the person would and returns
+// the result. kind and caption are what the record shows of it.
+int RunDialog(const std::string& kind, const std::string& caption, const std::string& text,
+              const std::function<int()>& show, const std::function<int(const std::string&)>& scripted);
+
+// A dialog of the player's own that asks for one line of text. show runs the
+// real dialog, leaves what was typed in *text and returns its result.
+// Scripted answers: "ok:" and the text (OK with that text); anything else is
+// Cancel and leaves *text as it is.
+int AskText(const std::string& kind, const std::string& caption, const std::string& prompt, std::string* text,
+            const std::function<int()>& show);
+
 // --- the test seam ---
 // Queues one answer and switches to scripted answering. With scripted
 // answering on and the queue empty, a prompt is cancelled (message boxes
@@ -49,7 +65,7 @@ void QueueAnswer(const std::string& answer);
 // KEL_ORVANE_ANSWERS is set.
 void Reset();
 // The prompts shown so far, as "kind\tcaption\ttext" (kind: message, open,
-// save, folder, colour).
+// save, folder, colour, or the kind a dialog of the player's own gives).
 const std::vector<std::string>& Asked();
 
 }  // namespace prompts

@@ -53,6 +53,11 @@ inline constexpr int kIdPanelGroupList = 1041;
 inline constexpr int kIdPanelVolumeSlider = 1055;
 inline constexpr int kIdPanelSpeedSlider = 1056;
 
+// --- Controls of the small dialogs (each its own window) ---
+inline constexpr int kIdNoticeText = 1030;      // the busy notice's text
+inline constexpr int kIdPageNumberText = 1022;  // the page dialog's field
+inline constexpr int kIdSearchTermText = 1030;  // the search-term dialog's field
+
 // --- Commands of the main menu ---
 // DAISY
 inline constexpr int kCmdOpenBook = 32774;
@@ -187,6 +192,9 @@ inline constexpr ControlIdName kControlIdNames[] = {
     {"ID_PANEL_GROUP_LIST", kIdPanelGroupList},
     {"ID_PANEL_VOLUME_SLIDER", kIdPanelVolumeSlider},
     {"ID_PANEL_SPEED_SLIDER", kIdPanelSpeedSlider},
+    {"ID_NOTICE_TEXT", kIdNoticeText},
+    {"ID_PAGE_NUMBER_TEXT", kIdPageNumberText},
+    {"ID_SEARCH_TERM_TEXT", kIdSearchTermText},
     {"ID_OPEN_BOOK", kCmdOpenBook},
     {"ID_OPEN_FROM_LIST", kCmdOpenFromList},
     {"ID_OPEN_ZIP", kCmdOpenZip},

@@ -19,6 +19,7 @@
 #include "platform/prompts.h"
 #include "platform/ui_sound.h"
 #include "platform/x11_windows.h"
+#include "player/app/about_dialog.h"
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
 #include "player/app/popup_panel.h"
@@ -560,7 +561,4 @@ void CFennick2Dlg::LayoutControls() {
 
 // ---------------------------------------------------------------------------
 
-void CFennick2Dlg::ShowAboutBox() {
-  // The about box: the program's name and version, with OK.
-  prompts::ShowMessage(this, "Kel Orvane v 1.0", "Kel Orvane v 1.0", wxOK | wxICON_INFORMATION);
-}
+void CFennick2Dlg::ShowAboutBox() { CAboutDlg(this).Run(); }

@@ -1,0 +1,155 @@
+#include "player/book/book_finder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "player/book/book_file_lookup.h"
+#include "player/book/line_match.h"
+#include "player/book/scrambled_file.h"
+#include "player/book/text_decoding.h"
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
+// The book folder of a path: cut in front of its first "/ncc.html" (in any
+// letter case); the whole path when it holds none.
+std::string CutAtNcc(const std::string& path) {
+  const size_t at = FindKeyword(path, "/ncc.html");
+  return at == kNotFound ? path : path.substr(0, at);
+}
+
+void ReadDiscinfo(const std::string& path, std::vector<std::string>& folders) {
+  BookFileReader reader;
+  if (!reader.OpenPath(path)) return;
+  std::string line;
+  while (reader.ReadLine(line)) {
+    const size_t link = FindKeyword(line, "<a href=");
+    if (link == kNotFound) continue;
+    std::string folder = CutAtNcc(path + ExtractDiscinfoHref(line, link));
+    const size_t own = FindKeyword(folder, "/discinfo.html");
+    if (own != kNotFound) folder.erase(own, 14);
+    AddBookFolder(folders, folder);
+  }
+}
+
+void SearchFolder(const std::string& folder, dev_t device, std::vector<std::string>& folders) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = folder + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode) && (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (st.st_dev == device) SearchFolder(path + "/", device, folders);
+      continue;
+    }
+    const std::string lower = Lower(name);
+    if (lower.find("ncc.html") != std::string::npos) AddBookFolder(folders, CutAtNcc(path));
+    if (lower.find("discinfo.html") != std::string::npos) ReadDiscinfo(path, folders);
+  }
+}
+
+}  // namespace
+
+std::string BookListFileName(const std::string& root) {
+  std::string name = root;
+  std::replace(name.begin(), name.end(), '/', '_');
+  return "Buecher_" + name + ".rv";
+}
+
+std::string ExtractDiscinfoHref(std::string_view line, size_t pos) {
+  if (pos >= line.size()) return {};
+  size_t i = pos;
+  while (i + 1 < line.size() && !(line[i] == '"' && line[i + 1] == '.')) ++i;
+  if (i + 1 >= line.size()) return {};
+  std::string href;
+  for (i += 2; i < line.size(); ++i) {
+    if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '>') break;
+    href += line[i] == '\\' ? '/' : line[i];
+  }
+  return href;
+}
+
+bool AddBookFolder(std::vector<std::string>& folders, const std::string& folder) {
+  for (const std::string& listed : folders)
+    if (listed.compare(0, folder.size(), folder) == 0) return false;
+  folders.push_back(folder);
+  return true;
+}
+
+void SearchBooks(const std::string& folder, std::vector<std::string>& folders) {
+  if (folder.empty()) return;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  SearchFolder(folder.back() == '/' ? folder : folder + "/", st.st_dev, folders);
+}
+
+bool BookTitleReader::ReadTitle(const std::string& bookFolder, std::string& title) {
+  title.clear();
+  BookFileReader ncc;
+  if (!ncc.Open(bookFolder + "/", "ncc.html")) return false;
+  std::string line;
+  while (ncc.ReadLine(line)) {
+    if (FindKeyword(line, "ncc:charset") != kNotFound) m_codePage = CharsetToCodePage(line);
+    const size_t h = FindKeyword(line, "<h");
+    if (h == kNotFound || h + 2 >= line.size() || line[h + 2] < '1' || line[h + 2] > '6') continue;
+    std::string next;
+    while (FindKeyword(line, "</h") == kNotFound && ncc.ReadLine(next)) line += next;
+    const size_t link = FindKeyword(line, "<a href");
+    if (link != kNotFound) title = ExtractAnchorText(line, link, m_codePage);
+    break;
+  }
+  return true;
+}
+
+std::vector<FoundBook> ReadBookTitles(const std::vector<std::string>& folders, BookTitleReader& reader,
+                                      const std::string& defaultTitle) {
+  std::vector<FoundBook> books;
+  for (const std::string& folder : folders) {
+    std::string title;
+    if (!reader.ReadTitle(folder, title)) continue;
+    books.push_back({folder, title.empty() ? defaultTitle : title});
+  }
+  return books;
+}
+
+std::vector<std::string> ReadBookList(const std::string& path) {
+  std::vector<std::string> folders;
+  for (std::string& line : ReadScrambledLines(path))
+    if (!line.empty()) folders.push_back(std::move(line));
+  return folders;
+}
+
+bool WriteBookList(const std::string& path, const std::vector<FoundBook>& books) {
+  std::vector<std::string> lines;
+  lines.reserve(books.size());
+  // A name with a line end cannot stand on a line of its own: such a book is
+  // shown but not kept.
+  for (const FoundBook& book : books)
+    if (book.folder.find_first_of("\r\n") == std::string::npos) lines.push_back(book.folder);
+  return WriteScrambledLines(path, lines);
+}
+
+std::vector<FoundBook> BuildBookList(const std::string& root, const std::string& listPath,
+                                     BookTitleReader& reader, const std::string& defaultTitle) {
+  std::vector<std::string> folders;
+  SearchBooks(root, folders);
+  std::vector<FoundBook> books = ReadBookTitles(folders, reader, defaultTitle);
+  WriteBookList(listPath, books);
+  return books;
+}

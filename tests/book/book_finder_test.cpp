@@ -1,0 +1,248 @@
+// The book finder without a window: the links of a disc index, the list file
+// name, the prefix rule, the recursive search over a drive with books at
+// several depths, a disc index, a link loop, an unreadable folder and another
+// file system below it, the titles, and the scrambled list file.
+#include "player/book/book_finder.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "player/book/enigma.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Ncc(const std::string& title, const std::string& extraHead = "") {
+  return "<html>\n<head>\n" + extraHead + "</head>\n<body>\n<h1 id=\"h1\"><a href=\"a.smil#p1\">" + title +
+         "</a></h1>\n<h2><a href=\"a.smil#p2\">Second</a></h2>\n</body>\n</html>\n";
+}
+
+TEST(BookFinder, DiscinfoLinks) {
+  struct Case {
+    const char* line;
+    const char* href;
+  } cases[] = {
+      {"<a href=\"./book1/ncc.html\">Book one</a>", "/book1/ncc.html"},
+      {"<A HREF=\"./Sub/Book/NCC.HTML\">x</a>", "/Sub/Book/NCC.HTML"},
+      {"<a href=\".\\book2\\ncc.html\">", "/book2/ncc.html"},
+      {"<a href=\"book3/ncc.html\">no full stop</a>", ""},
+      {"<a href=\"http://example.org/ncc.html\">", ""},
+      {"<a href=\"./open", "/open"},  // to the end of the line
+      {"<a href=", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractDiscinfoHref(c.line, 0), c.href) << c.line;
+  }
+  EXPECT_EQ(ExtractDiscinfoHref("<a href=\"./x\">", 100), "");
+}
+
+TEST(BookFinder, ListFileNamesFollowTheRoot) {
+  EXPECT_EQ(BookListFileName("/"), "Buecher__.rv");
+  EXPECT_EQ(BookListFileName("/media/stick/"), "Buecher__media_stick_.rv");
+  EXPECT_EQ(BookListFileName("/mnt/my disk/"), "Buecher__mnt_my disk_.rv");
+  EXPECT_EQ(BookListFileName(""), "Buecher_.rv");
+}
+
+TEST(BookFinder, AFolderThatBeginsAListedOneIsNotAdded) {
+  std::vector<std::string> folders;
+  EXPECT_TRUE(AddBookFolder(folders, "/d/book1"));
+  EXPECT_FALSE(AddBookFolder(folders, "/d/book"));   // a prefix of a listed folder
+  EXPECT_FALSE(AddBookFolder(folders, "/d/book1"));  // the same again
+  EXPECT_TRUE(AddBookFolder(folders, "/d/book10"));  // longer: a new book
+  EXPECT_TRUE(AddBookFolder(folders, "/D/book"));    // names are case-sensitive here
+  EXPECT_EQ(folders, (std::vector<std::string>{"/d/book1", "/d/book10", "/D/book"}));
+}
+
+// A drive of books: at its root, at several depths, a disc index with two
+// books, a book whose sub-folder holds a book (the outer one begins the inner
+// one), a link loop, a link to a book elsewhere, and files that look alike.
+struct DriveFixture {
+  TempFolder temp;
+  std::string root;
+  DriveFixture() : root(temp.Path() + "drive/") {
+    temp.Write("drive/ncc.html", Ncc("Root book"));
+    temp.Write("drive/a/deep/er/still/ncc.html", Ncc("Deep book"));
+    temp.Write("drive/b/NCC.HTML", Ncc("Upper case"));
+    temp.Write("drive/disc/discinfo.html",
+               "<html><body>\n<a href=\"./one/ncc.html\">One</a>\n"
+               "<p><a href=\"./two/ncc.html\">Two</a></p>\n"
+               "<a href=\"elsewhere/ncc.html\">not relative</a>\n</body></html>\n");
+    temp.Write("drive/disc/one/ncc.html", Ncc("Disc one"));
+    temp.Write("drive/disc/two/ncc.html", Ncc("Disc two"));
+    temp.Write("drive/nested/a/ncc.html", Ncc("Inner"));  // "a" comes before "ncc.html"
+    temp.Write("drive/nested/ncc.html", Ncc("Outer"));
+    temp.Write("drive/notes/readme.txt", "nothing");
+    fs::create_directory_symlink("..", root + "a/loop");
+    temp.Write("outside/ncc.html", Ncc("Outside"));
+    fs::create_directory_symlink(temp.Path() + "outside", root + "linked");
+  }
+};
+
+std::vector<std::string> Relative(const std::string& root, const std::vector<std::string>& folders) {
+  std::vector<std::string> out;
+  const std::string base = root.substr(0, root.size() - 1);
+  for (const std::string& f : folders) {
+    EXPECT_EQ(f.compare(0, base.size(), base), 0) << f;
+    out.push_back(f.size() > base.size() ? f.substr(base.size() + 1) : "");
+  }
+  return out;
+}
+
+TEST(BookFinder, SearchFindsTheBooksInDepthFirstOrder) {
+  DriveFixture d;
+  std::vector<std::string> folders;
+  SearchBooks(d.root, folders);
+  // The root's own book comes last: its folder ("…/drive") begins every
+  // other one, so the root's ncc.html, met after the sub-folders a..nested,
+  // is not added; the disc index adds nothing new, its links were found.
+  EXPECT_EQ(Relative(d.root, folders),
+            (std::vector<std::string>{"a/deep/er/still", "b", "disc/one", "disc/two", "nested/a"}));
+}
+
+TEST(BookFinder, DiscIndexGivesItsBooksInItsOrder) {
+  TempFolder temp;
+  // The index at the top, met before the folders of its books: the books
+  // stand in the index's order, not in the order of their folders.
+  temp.Write("cd/discinfo.html", "<a href=\"./zz2/NCC.html\">2</a>\n<a href=\"./zz1/ncc.html\">1</a>\n");
+  temp.Write("cd/zz1/ncc.html", Ncc("One"));
+  temp.Write("cd/zz2/NCC.html", Ncc("Two"));
+  std::vector<std::string> folders;
+  SearchBooks(temp.Path() + "cd/", folders);
+  EXPECT_EQ(folders, (std::vector<std::string>{temp.Path() + "cd/zz2", temp.Path() + "cd/zz1"}));
+}
+
+// Runs SearchBooks in a child process without the right to read what its
+// owner's modes forbid (root passes any mode, so the child gives that up),
+// and, where the machine allows, with a file system of its own mounted on
+// mountPoint holding a book. Returns the folders found, one a line.
+std::vector<std::string> SearchAsUser(const std::string& root, const std::string& mountPoint, bool* mounted) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    char flag = '0';
+    if (geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") == 0) {
+      std::ofstream(mountPoint + "/ncc.html") << Ncc("On another file system");
+      flag = '1';
+    }
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(2);
+    std::vector<std::string> folders;
+    SearchBooks(root, folders);
+    std::string out(1, flag);
+    for (const std::string& f : folders) out += f + "\n";
+    if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(3);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  if (text.empty()) return {};
+  *mounted = text[0] == '1';
+  std::vector<std::string> lines;
+  std::istringstream in(text.substr(1));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(BookFinder, AnUnreadableFolderAndAnotherFileSystemAddNothing) {
+  TempFolder temp;
+  temp.Write("drive/open/ncc.html", Ncc("Readable"));
+  temp.Write("drive/shut/ncc.html", Ncc("Unreadable"));
+  fs::create_directories(temp.Path() + "drive/mnt");
+  fs::permissions(temp.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(temp.Path() + "drive/shut", fs::perms::none);
+  bool mounted = false;
+  const std::vector<std::string> found =
+      SearchAsUser(temp.Path() + "drive/", temp.Path() + "drive/mnt", &mounted);
+  fs::permissions(temp.Path() + "drive/shut", fs::perms::owner_all);
+  EXPECT_EQ(found, std::vector<std::string>{temp.Path() + "drive/open"});
+  if (!mounted) GTEST_LOG_(INFO) << "no mount namespace here: the other file system was not tried";
+}
+
+TEST(BookFinder, TitlesComeFromTheFirstHeadingAndTheCodePageCarriesOver) {
+  TempFolder temp;
+  temp.Write("one/ncc.html",
+             "<html><head>\n<meta name=\"ncc:charset\" content=\"windows-1252\" />\n</head>\n"
+             "<body>\n<h1 class=\"title\">\n<a href=\"a.smil#1\">Gr\xfc\xdf"
+             "e &amp; mehr</a>\n</h1>\n</body></html>\n");
+  // No charset line of its own: read with the code page of the book before.
+  temp.Write("two/ncc.html", "<body>\n<h2><a href=\"b.smil#1\">M\xe4rchen</a></h2>\n");
+  temp.Write("three/ncc.html", "<body><p>no heading</p></body>\n");
+  temp.Write("four/ncc.html", "<h1><a href=\"x.smil#1\"></a></h1>\n");
+  temp.Write("multi/ncc.html", "<h3 id=\"x\"><a href=\"m.smil#1\">A long\n title over\n lines</a>\n</h3>\n");
+  const std::string p = temp.Path();
+  BookTitleReader reader;
+  const std::vector<FoundBook> books = ReadBookTitles(
+      {p + "one", p + "gone", p + "two", p + "three", p + "four", p + "multi"}, reader, "Ohne Titel");
+  ASSERT_EQ(books.size(), 5u);
+  EXPECT_EQ(books[0].folder, p + "one");
+  EXPECT_EQ(books[0].title, "Grüße & mehr");
+  EXPECT_EQ(books[1].folder, p + "two");
+  EXPECT_EQ(books[1].title, "Märchen");
+  EXPECT_EQ(books[2].title, "Ohne Titel");
+  EXPECT_EQ(books[3].title, "Ohne Titel");
+  EXPECT_EQ(books[4].title, "A long title over lines");
+}
+
+TEST(BookFinder, BuildingWritesOneScrambledLinePerBookAndReadsBack) {
+  DriveFixture d;
+  // A folder in the list that holds no book of its own: the title pass drops it.
+  const std::string list = d.temp.Path() + "Buecher_x.rv";
+  BookTitleReader reader;
+  const std::vector<FoundBook> books = BuildBookList(d.root, list, reader, "w/o title");
+  std::vector<std::string> folders;
+  for (const FoundBook& b : books) folders.push_back(b.folder);
+  EXPECT_EQ(Relative(d.root, folders),
+            (std::vector<std::string>{"a/deep/er/still", "b", "disc/one", "disc/two", "nested/a"}));
+  EXPECT_EQ(books[0].title, "Deep book");
+  EXPECT_EQ(books[1].title, "Upper case");
+  // The file: each folder scrambled on its own line, CR LF, nothing else.
+  std::ifstream in(list, std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CA_Enigma enigma;
+  std::string expected;
+  for (const std::string& f : folders) expected += enigma.Scramble(f) + "\r\n";
+  EXPECT_EQ(raw, expected);
+  EXPECT_EQ(ReadBookList(list), folders);
+
+  // A book gone since: read again, the list drops it, the file keeps it.
+  fs::remove_all(d.root + "b");
+  BookTitleReader again;
+  const std::vector<FoundBook> shown = ReadBookTitles(ReadBookList(list), again, "Without title");
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].title, "Deep book");
+  EXPECT_EQ(shown[1].title, "Disc one");
+  EXPECT_EQ(ReadBookList(list).size(), 5u);
+}
+
+TEST(BookFinder, ListFilesWithEmptyLinesOrNoneAtAll) {
+  TempFolder temp;
+  CA_Enigma enigma;
+  temp.Write("Buecher_a.rv", "\r\n" + enigma.Scramble("/x/one") + "\r\n\r\n" + enigma.Scramble("/x/two"));
+  EXPECT_EQ(ReadBookList(temp.Path() + "Buecher_a.rv"), (std::vector<std::string>{"/x/one", "/x/two"}));
+  EXPECT_TRUE(ReadBookList(temp.Path() + "missing.rv").empty());
+  // A folder that cannot be written leaves no file and loses no book shown.
+  EXPECT_FALSE(WriteBookList(temp.Path() + "no/such/folder.rv", {{"/x", "X"}}));
+}
+
+}  // namespace

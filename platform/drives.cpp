@@ -14,6 +14,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "player/book/book_file_lookup.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,6 +151,26 @@ std::vector<Drive> DriveList::OpticalDrives() {
                             [](const Drive& a, const Drive& b) { return a.device == b.device; }),
                 optical.end());
   return optical;
+}
+
+std::vector<Drive> DriveList::WithBookInRoot(const std::vector<Drive>& drives, bool externalOnly,
+                                             std::vector<std::string>* entries) {
+  std::vector<std::pair<std::string, Drive>> found;
+  for (const Drive& d : drives) {
+    if (d.root.empty()) continue;
+    if (externalOnly && d.type != DriveType::kRemovable) continue;
+    if (FindBookFile(d.root, "ncc.html").empty()) continue;
+    found.emplace_back(d.root + " - " + d.label, d);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Drive> result;
+  if (entries) entries->clear();
+  for (auto& [entry, d] : found) {
+    if (entries) entries->push_back(entry);
+    result.push_back(d);
+  }
+  return result;
 }
 
 std::function<bool(const std::string&, bool)>& DriveList::DoorCommandHook() {

@@ -55,6 +55,13 @@ class DriveList {
   // When set, MoveDoor hands its commands here instead of to the device (for tests).
   static std::function<bool(const std::string& device, bool open)>& DoorCommandHook();
 
+  // The drives whose root holds a book ("ncc.html" in any letter case):
+  // removable ones only, or with externalOnly false every kind. Each as
+  // root + " - " + label in *entries (sorted, as the chooser lists them),
+  // the drives in the same order.
+  static std::vector<Drive> WithBookInRoot(const std::vector<Drive>& drives, bool externalOnly,
+                                           std::vector<std::string>* entries = nullptr);
+
   // Decodes the octal escapes of a mountinfo field ("\040" is a space).
   static std::string DecodeMountField(const std::string& field);
   // Decodes udev's escapes in a by-label name ("\x20" is a space).

@@ -58,6 +58,15 @@ inline constexpr int kIdNoticeText = 1030;      // the busy notice's text
 inline constexpr int kIdPageNumberText = 1022;  // the page dialog's field
 inline constexpr int kIdSearchTermText = 1030;  // the search-term dialog's field
 
+// --- Controls of the drive dialogs (windows of their own) ---
+inline constexpr int kIdDriveList = 1013;          // drive chooser: the drives
+inline constexpr int kIdDrivesCancel = 3;          // drive chooser: Abbrechen
+inline constexpr int kIdTitleList = 1015;          // book finder: the titles
+inline constexpr int kIdFinderCancel = 1019;       // book finder: Abbrechen
+inline constexpr int kIdBookDriveList = 1058;      // book on a drive: the drives
+inline constexpr int kIdExternalOnly = 1059;       // book on a drive: removable drives only
+inline constexpr int kIdBookDrivesCaption = 1060;  // book on a drive: "Laufwerke"
+
 // --- Commands of the main menu ---
 // DAISY
 inline constexpr int kCmdOpenBook = 32774;
@@ -70,7 +79,7 @@ inline constexpr int kCmdTitleInformation = 33054;
 inline constexpr int kCmdGerman = 32953;
 inline constexpr int kCmdEnglish = 32954;
 inline constexpr int kCmdExit = 32772;
-// CD drive door items, one per CD drive: 1124 + drive index (A = 0, so C: = 1126).
+// CD drive door items: 1124 + n for the n-th optical drive (at most 27).
 inline constexpr int kCmdCdDriveFirst = 1124;
 inline constexpr int kCmdCdDriveLast = 1150;
 // Navigation
@@ -195,6 +204,13 @@ inline constexpr ControlIdName kControlIdNames[] = {
     {"ID_NOTICE_TEXT", kIdNoticeText},
     {"ID_PAGE_NUMBER_TEXT", kIdPageNumberText},
     {"ID_SEARCH_TERM_TEXT", kIdSearchTermText},
+    {"ID_DRIVE_LIST", kIdDriveList},
+    {"ID_DRIVES_CANCEL", kIdDrivesCancel},
+    {"ID_TITLE_LIST", kIdTitleList},
+    {"ID_FINDER_CANCEL", kIdFinderCancel},
+    {"ID_BOOK_DRIVE_LIST", kIdBookDriveList},
+    {"ID_EXTERNAL_ONLY", kIdExternalOnly},
+    {"ID_BOOK_DRIVES_CAPTION", kIdBookDrivesCaption},
     {"ID_OPEN_BOOK", kCmdOpenBook},
     {"ID_OPEN_FROM_LIST", kCmdOpenFromList},
     {"ID_OPEN_ZIP", kCmdOpenZip},

@@ -70,14 +70,6 @@ void CFennick2Dlg::ShowTitleTotalTime() {}
 void CFennick2Dlg::ShowTitleElapsedTime() {}
 void CFennick2Dlg::ShowTitleRemainingTime() {}
 
-// main_window_drives.cpp
-void CFennick2Dlg::OpenFromList() {}
-void CFennick2Dlg::ImportZipBook() {}
-void CFennick2Dlg::AddCdDriveItems() {}
-void CFennick2Dlg::ToggleCdDrive(int) {}
-void CFennick2Dlg::OpenCdBook(int) {}
-bool CFennick2Dlg::OpenCdBookAtStartSetting() const { return false; }
-
 // main_window_help.cpp
 void CFennick2Dlg::ShowKeyAssignmentDialog() {}
 void CFennick2Dlg::CheckForUpdates(int) {}

@@ -1,0 +1,544 @@
+// Books from drives on the real main window: the drive chooser and the book
+// finder, the book on a removable drive at start, the door items of the
+// optical drives, and zipped books. Drives are the machine's own or made by
+// the test (FakeDrives); dialogs are answered by steps that run as soon as
+// the dialog is up, message boxes and file dialogs through the prompts.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/dataview.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/drives.h"
+#include "platform/prompts.h"
+#include "player/app/control_ids.h"
+#include "player/app/drive_dialogs.h"
+#include "player/app/global_settings.h"
+#include "player/app/main_window.h"
+#include "player/app/ui_texts.h"
+#include "player/book/book_finder.h"
+#include "player/book/enigma.h"
+#include "player/book/folders.h"
+#include "player/book/scrambled_file.h"
+#include "support/book_spoken_book.h"
+#include "support/gui_audio_fixtures.h"
+#include "support/gui_fake_drives.h"
+#include "support/gui_main_window.h"
+#include "support/gui_zip_archives.h"
+#include "support/temp_folder.h"
+#include "support/wx_test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using spoken_book::Written;
+
+const TempFolder& Books() {
+  static TempFolder* folder = new TempFolder;
+  return *folder;
+}
+
+const Written& SpokenBook() {
+  static const Written book = spoken_book::Write(Books().Path() + "spoken/", spoken_book::StandardBook());
+  return book;
+}
+
+void CopyBook(const std::string& from, const std::string& to) {
+  fs::create_directories(to);
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+std::string Ncc(const std::string& title) {
+  return "<html><head></head><body>\n<h1 id=\"h\"><a href=\"x.smil#p\">" + title +
+         "</a></h1>\n</body></html>\n";
+}
+
+std::string RealBook(const std::string& name) {
+  const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/" + name + "/";
+  return fs::exists(folder + "ncc.html") ? folder : std::string();
+}
+
+// Steps run on modal dialogs: each on the first modal dialog of its type,
+// as soon as one is up, in order.
+class ModalSteps {
+ public:
+  ModalSteps() {
+    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+    m_timer.Start(20);
+  }
+  ~ModalSteps() { m_timer.Stop(); }
+  template <typename T>
+  void Then(std::function<void(T&)> step) {
+    m_steps.push_back([step](wxWindow* window) {
+      auto* dialog = dynamic_cast<T*>(window);
+      if (!dialog || !dialog->IsModal()) return false;
+      step(*dialog);
+      return true;
+    });
+  }
+  bool AllDone() const { return m_steps.empty(); }
+  size_t Left() const { return m_steps.size(); }
+
+ private:
+  void Tick() {
+    if (m_steps.empty() || m_running) return;
+    for (wxWindow* top : wxTopLevelWindows) {
+      m_running = true;
+      const bool done = m_steps.front()(top);
+      m_running = false;
+      if (done) {
+        m_steps.pop_front();
+        return;
+      }
+    }
+  }
+  wxTimer m_timer;
+  std::deque<std::function<bool(wxWindow*)>> m_steps;
+  bool m_running = false;
+};
+
+std::vector<std::string> Titles(CA_DaisySuche& finder) {
+  std::vector<std::string> titles;
+  for (unsigned i = 0; i < finder.TitleList()->GetCount(); ++i)
+    titles.push_back(finder.TitleList()->GetString(i).utf8_string());
+  return titles;
+}
+
+std::string Last(const std::vector<std::string>& asked) { return asked.empty() ? "" : asked.back(); }
+
+std::string MenuLabel(wxMenuItem* item) { return item->GetItemLabel().BeforeFirst('\t').utf8_string(); }
+
+// --- the drive chooser and the book finder ---------------------------------
+
+TEST(MainWindowDrives, TheDriveChooserListsThisMachinesDrives) {
+  MainWindowFixture fx;
+  const std::vector<Drive> drives = DriveList::Read();
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const Drive& d : drives) expected.emplace_back(d.root.empty() ? d.device : d.root, d.label);
+  std::sort(expected.begin(), expected.end());
+  ModalSteps steps;
+  steps.Then<CA_Laufwerke>([&](CA_Laufwerke& chooser) {
+    EXPECT_EQ(chooser.GetTitle().utf8_string(), UiTexts[11]);
+    wxDataViewListCtrl* list = chooser.DriveList();
+    ASSERT_EQ(list->GetColumnCount(), 2u);
+    EXPECT_EQ(list->GetColumn(0)->GetTitle().utf8_string(), "LW");
+    EXPECT_EQ(list->GetColumn(1)->GetTitle().utf8_string(), "Bezeichnung");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+      rows.emplace_back(list->GetTextValue(r, 0).utf8_string(), list->GetTextValue(r, 1).utf8_string());
+    EXPECT_EQ(rows, expected);
+    EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.first == "/"; }),
+              rows.end());
+    EXPECT_EQ(list->GetSelectedRow(), 0);
+    chooser.EndModal(wxID_CANCEL);
+  });
+  fx.SendCommand(kCmdOpenFromList);
+  EXPECT_TRUE(steps.AllDone());
+  EXPECT_FALSE(fx.Window().BookOpen);
+}
+
+// A stick with books at several depths, a disc index with two books, a
+// folder that begins a listed one, and a link loop; the spoken book deep down.
+struct StickWithBooks {
+  FakeDrives drives{true};
+  std::string root = drives.Add("sdb1", DriveType::kRemovable, "MY STICK");
+  StickWithBooks() {
+    CopyBook(SpokenBook().folder, root + "audio/books/spoken");
+    const TempFolder& t = drives.Folder();
+    const std::string r = root.substr(t.Path().size());
+    t.Write(r + "disc/discinfo.html", "<a href=\"./one/ncc.html\">1</a>\n<a href=\"./two/ncc.html\">2</a>\n");
+    t.Write(r + "disc/one/ncc.html", Ncc("Disc one"));
+    t.Write(r + "disc/two/ncc.html", Ncc("Disc two"));
+    t.Write(r + "nested/a/ncc.html", Ncc("Inner"));
+    t.Write(r + "nested/ncc.html", Ncc("Outer"));
+    t.Write(r + "untitled/ncc.html", "<html><body><p>no heading</p></body></html>\n");
+    fs::create_directory_symlink("..", root + "disc/loop");
+  }
+};
+
+TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
+  StickWithBooks stick;
+  MainWindowFixture fx;
+  CFennick2Dlg& w = fx.Window();
+  // A place in the spoken book from an earlier reading.
+  ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
+  const std::string spoken = stick.root + "audio/books/spoken/";
+  w.BookFolder = spoken;
+  ASSERT_TRUE(w.OpenBook(false, std::nullopt));
+  const int place = SpokenBook().ParRow(2, 1);
+  w.SelectParRow(place);
+  w.CloseBook(true);
+  ASSERT_FALSE(w.BookOpen);
+
+  const std::string listFile = DataFolder + "Buecher_" + [&] {
+    std::string n = stick.root;
+    std::replace(n.begin(), n.end(), '/', '_');
+    return n;
+  }() + ".rv";
+  std::string spokenTitle;
+  BookTitleReader titles;
+  ASSERT_TRUE(titles.ReadTitle(SpokenBook().folder.substr(0, SpokenBook().folder.size() - 1), spokenTitle));
+  const std::vector<std::string> built = {UiTexts[5], spokenTitle, "Disc one",
+                                          "Disc two", "Inner",     "Ohne Titel"};
+  prompts::QueueAnswer("ok");
+  ModalSteps steps;
+  steps.Then<CA_Laufwerke>([&](CA_Laufwerke& chooser) {
+    wxDataViewListCtrl* list = chooser.DriveList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetTextValue(1, 0).utf8_string(), stick.root);
+    EXPECT_EQ(list->GetTextValue(1, 1).utf8_string(), "MY STICK");
+    list->SelectRow(1);
+    chooser.TakeChosenDrive();
+  });
+  steps.Then<CA_DaisySuche>([&](CA_DaisySuche& finder) {
+    // No list yet: only the first row, selected.
+    EXPECT_EQ(finder.GetTitle().utf8_string(), UiTexts[6]);
+    EXPECT_EQ(Titles(finder), std::vector<std::string>{UiTexts[5]});
+    EXPECT_EQ(finder.TitleList()->GetSelection(), 0);
+    finder.ChooseBook();  // builds the list; the dialog stays
+    EXPECT_EQ(Titles(finder), built);
+    EXPECT_EQ(Last(prompts::Asked()), "message\tInformation\t5 Bücher gefunden");
+    EXPECT_EQ(finder.TitleList()->GetSelection(), 1);
+    EXPECT_EQ(finder.FolderList()[1], spoken.substr(0, spoken.size() - 1));
+    EXPECT_TRUE(fs::exists(listFile));
+    // OK on the spoken book.
+    finder.TitleList()->SetSelection(1);
+    finder.FollowTitleSelection();
+    finder.ChooseBook();
+  });
+  // What had been heard when the book's own playback began: the title clip
+  // would come before it (the heading sounds would as well: off here).
+  GlobalSettings.SoundOnHeadingChange = 0;
+  GlobalSettings.SoundOnSubLevels = 0;
+  TempFolder scratch;
+  audio_fixtures::Capture capture(scratch.Path() + "open.raw");
+  std::atomic<long> heardBeforeReading{-1};
+  w.MediaPlayer.SetFirstBufferProbe([&](double) {
+    long unset = -1;
+    heardBeforeReading.compare_exchange_strong(unset, static_cast<long>(capture.Samples().size()));
+  });
+  setenv("KEL_ORVANE_AUDIO_SINK", capture.Sink(true).c_str(), 1);
+  fx.SendCommand(kCmdOpenFromList);
+  setenv("KEL_ORVANE_AUDIO_SINK", "fakesink sync=true", 1);
+  ASSERT_TRUE(steps.AllDone()) << steps.Left() << " dialog steps did not run";
+  ASSERT_TRUE(w.BookOpen);
+  EXPECT_EQ(w.BookFolder, spoken);
+  EXPECT_EQ(w.ParList.GetSelectionMark(), place);
+  // Without the title clip: nothing was heard before the reading began.
+  ASSERT_TRUE(PumpUntil([&] { return heardBeforeReading >= 0; }, 10000)) << "the reading did not start";
+  w.MediaPlayer.SetFirstBufferProbe(nullptr);
+  const double title = SpokenBook().clips[0][0].End() - SpokenBook().clips[0][0].Begin();
+  EXPECT_LT(heardBeforeReading, 0.2 * title * audio_fixtures::kCaptureRate);
+
+  // The list file: one scrambled line per book, in the list's order.
+  const std::vector<std::string> lines = ReadScrambledLines(listFile);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], spoken.substr(0, spoken.size() - 1));
+  EXPECT_EQ(lines[1], stick.root + "disc/one");
+  EXPECT_EQ(lines[4], stick.root + "untitled");
+
+  // Opened again: the titles read afresh, a book gone since dropped.
+  fs::remove_all(stick.root + "disc/two");
+  std::ofstream(stick.root + "disc/one/ncc.html") << Ncc("Disc one, new edition");
+  ModalSteps again;
+  again.Then<CA_Laufwerke>([&](CA_Laufwerke& chooser) {
+    chooser.DriveList()->SelectRow(1);
+    chooser.TakeChosenDrive();
+  });
+  again.Then<CA_DaisySuche>([&](CA_DaisySuche& finder) {
+    EXPECT_EQ(Titles(finder), (std::vector<std::string>{UiTexts[5], spokenTitle, "Disc one, new edition",
+                                                        "Inner", "Ohne Titel"}));
+    EXPECT_EQ(finder.FolderList().size(), 5u);
+    EXPECT_EQ(finder.TitleList()->GetSelection(), 1);
+    finder.EndModal(wxID_CANCEL);
+  });
+  fx.SendCommand(kCmdOpenFromList);
+  EXPECT_TRUE(again.AllDone());
+  EXPECT_FALSE(w.BookOpen);                            // closed first, nothing chosen
+  EXPECT_EQ(ReadScrambledLines(listFile).size(), 5u);  // the file keeps it until the list is built again
+}
+
+TEST(MainWindowDrives, CountMessagesForOneBookAndForNone) {
+  FakeDrives drives;
+  const std::string one = drives.Add("sdb1", DriveType::kRemovable, "ONE");
+  drives.Folder().Write(one.substr(drives.Folder().Path().size()) + "b/ncc.html", Ncc("Only"));
+  drives.Add("sdc1", DriveType::kRemovable, "NONE");
+  MainWindowFixture fx;
+  struct Case {
+    int row;
+    std::string message;
+  } cases[] = {{0, "Ein Buch gefunden."}, {1, "0 Bücher gefunden"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ModalSteps steps;
+    steps.Then<CA_Laufwerke>([&](CA_Laufwerke& chooser) {
+      chooser.DriveList()->SelectRow(c.row);
+      chooser.TakeChosenDrive();
+    });
+    steps.Then<CA_DaisySuche>([&](CA_DaisySuche& finder) {
+      prompts::QueueAnswer("ok");
+      finder.ChooseBook();
+      EXPECT_EQ(Last(prompts::Asked()), "message\tInformation\t" + c.message);
+      EXPECT_EQ(finder.TitleList()->GetCount(), c.row == 0 ? 2u : 1u);
+      finder.EndModal(wxID_CANCEL);
+    });
+    fx.SendCommand(kCmdOpenFromList);
+    EXPECT_TRUE(steps.AllDone());
+  }
+}
+
+// --- the book on a removable drive at start --------------------------------
+
+// Pumps until everything the window's start-up posted has run.
+void AfterStartUp(MainWindowFixture& fx) {
+  bool reached = false;
+  fx.Window().CallAfter([&] { reached = true; });
+  ASSERT_TRUE(PumpUntil([&] { return reached; }, 20000)) << "the start-up's posted calls did not run";
+}
+
+TEST(MainWindowDrives, AtStartTheFirstRemovableDriveWithABookInItsRootOpens) {
+  FakeDrives drives(true);
+  const std::string cd = drives.Add("sr0", DriveType::kCdRom, "CD");
+  const std::string first = drives.Add("sdb1", DriveType::kRemovable, "FIRST");
+  const std::string second = drives.Add("sdc1", DriveType::kRemovable, "SECOND");
+  const std::string inside = drives.Add("sdd1", DriveType::kRemovable, "SUBFOLDER");
+  for (const std::string& root : {cd, first, second}) CopyBook(SpokenBook().folder, root);
+  CopyBook(SpokenBook().folder, inside + "book");  // not in the root: not found
+  TempFolder scratch;
+  audio_fixtures::Capture capture(scratch.Path() + "start.raw");
+  setenv("KEL_ORVANE_AUDIO_SINK", capture.Sink(true).c_str(), 1);
+  MainWindowFixture fx;
+  AfterStartUp(fx);
+  setenv("KEL_ORVANE_AUDIO_SINK", "fakesink sync=true", 1);
+  ASSERT_TRUE(fx.Window().BookOpen);
+  EXPECT_EQ(fx.Window().BookFolder, first);
+  // With its title clip, heard in full.
+  const double title = SpokenBook().clips[0][0].End() - SpokenBook().clips[0][0].Begin();
+  EXPECT_GT(capture.Samples().size(), 0.9 * title * audio_fixtures::kCaptureRate);
+}
+
+TEST(MainWindowDrives, AtStartAnOpticalDriveIsNotConsideredButTheShownDialogListsIt) {
+  FakeDrives drives(true);
+  const std::string cd = drives.Add("sr0", DriveType::kCdRom, "AUDIOBOOK");
+  CopyBook(SpokenBook().folder, cd);
+  MainWindowFixture fx;
+  AfterStartUp(fx);
+  CFennick2Dlg& w = fx.Window();
+  EXPECT_FALSE(w.BookOpen);
+
+  ModalSteps steps;
+  steps.Then<CChooseBookOnCD>([&](CChooseBookOnCD& chooser) {
+    EXPECT_EQ(chooser.GetTitle().utf8_string(), "Laufwerk auswählen");
+    EXPECT_TRUE(chooser.ExternalOnlyBox()->GetValue());
+    EXPECT_EQ(chooser.DriveList()->GetCount(), 0u);
+    EXPECT_FALSE(chooser.OnOK());  // nothing selected: it stays
+    chooser.ExternalOnlyBox()->SetValue(false);
+    chooser.RefillBookDrives();
+    ASSERT_EQ(chooser.DriveList()->GetCount(), 1u);
+    EXPECT_EQ(chooser.DriveList()->GetString(0).utf8_string(), cd + " - AUDIOBOOK");
+    EXPECT_EQ(chooser.DriveList()->GetSelection(), 0);
+    EXPECT_TRUE(chooser.OnOK());
+  });
+  w.OpenCdBook(0);
+  EXPECT_TRUE(steps.AllDone());
+  ASSERT_TRUE(w.BookOpen);
+  EXPECT_EQ(w.BookFolder, cd);
+
+  // Cancel: the open book was closed first, none is open after.
+  ModalSteps cancel;
+  cancel.Then<CChooseBookOnCD>([&](CChooseBookOnCD& chooser) {
+    EXPECT_TRUE(chooser.ExternalOnlyBox()->GetValue());  // a widened search does not carry over
+    chooser.EndModal(wxID_CANCEL);
+  });
+  w.OpenCdBook(0);
+  EXPECT_TRUE(cancel.AllDone());
+  EXPECT_FALSE(w.BookOpen);
+}
+
+// --- the door items of the optical drives ----------------------------------
+
+TEST(MainWindowDrives, EachOpticalDriveHasADoorItemThatTogglesAndSendsItsOwnCommand) {
+  FakeDrives drives(true);
+  drives.Add("sr0", DriveType::kCdRom, "DISC");
+  drives.AddEmptyOptical("sr1");
+  drives.Add("sdb1", DriveType::kRemovable, "STICK");
+  std::vector<std::pair<std::string, bool>> sent;
+  DriveList::DoorCommandHook() = [&](const std::string& device, bool open) {
+    sent.emplace_back(device, open);
+    return true;
+  };
+  MainWindowFixture fx;
+  CFennick2Dlg& w = fx.Window();
+  wxMenu* daisy = w.GetMenuBar()->GetMenu(kMenuDaisy);
+  const size_t n = daisy->GetMenuItemCount();
+  ASSERT_EQ(n, 15u);
+  auto item = [&](size_t fromEnd) { return daisy->FindItemByPosition(n - fromEnd); };
+  EXPECT_EQ(item(4)->GetId(), 1124);
+  EXPECT_EQ(MenuLabel(item(4)), "/dev/sr0 herausfahren");
+  EXPECT_EQ(item(3)->GetId(), 1125);
+  EXPECT_EQ(MenuLabel(item(3)), "/dev/sr1 herausfahren");
+  EXPECT_TRUE(item(2)->IsSeparator());
+  EXPECT_EQ(item(1)->GetId(), kCmdExit);
+  EXPECT_EQ(MenuLabel(item(1)), "Beenden");
+  // The items before them keep their places.
+  EXPECT_EQ(daisy->FindItemByPosition(0)->GetId(), kCmdOpenBook);
+  EXPECT_TRUE(daisy->FindItemByPosition(10)->IsSeparator());
+
+  using Sent = std::vector<std::pair<std::string, bool>>;
+  fx.SendCommand(1125);
+  EXPECT_EQ(MenuLabel(item(3)), "/dev/sr1 hineinfahren");
+  EXPECT_EQ(MenuLabel(item(4)), "/dev/sr0 herausfahren");
+  EXPECT_EQ(sent, (Sent{{"/dev/sr1", true}}));
+  fx.SendCommand(1125);
+  EXPECT_EQ(MenuLabel(item(3)), "/dev/sr1 herausfahren");
+  fx.SendCommand(1124);
+  EXPECT_EQ(MenuLabel(item(4)), "/dev/sr0 hineinfahren");
+  EXPECT_EQ(sent, (Sent{{"/dev/sr1", true}, {"/dev/sr1", false}, {"/dev/sr0", true}}));
+  // In English both read "eject", whatever their trays; sr0's sends the open command again.
+  fx.SendCommand(kCmdEnglish);
+  EXPECT_EQ(MenuLabel(item(4)), "/dev/sr0 eject");
+  EXPECT_EQ(MenuLabel(item(3)), "/dev/sr1 eject");
+  fx.SendCommand(1124);
+  EXPECT_EQ(MenuLabel(item(4)), "/dev/sr0 insert");
+  EXPECT_EQ(sent.back(), (std::pair<std::string, bool>{"/dev/sr0", true}));
+  DriveList::DoorCommandHook() = nullptr;
+}
+
+TEST(MainWindowDrives, WithoutAnOpticalDriveTheMenuIsUnchanged) {
+  FakeDrives drives(true);
+  drives.Add("sdb1", DriveType::kRemovable, "STICK");
+  MainWindowFixture fx;
+  wxMenu* daisy = fx.Window().GetMenuBar()->GetMenu(kMenuDaisy);
+  ASSERT_EQ(daisy->GetMenuItemCount(), 12u);
+  EXPECT_TRUE(daisy->FindItemByPosition(10)->IsSeparator());
+  EXPECT_EQ(daisy->FindItemByPosition(11)->GetId(), kCmdExit);
+  EXPECT_FALSE(daisy->FindItemByPosition(9)->IsSeparator());
+}
+
+// --- zipped books ----------------------------------------------------------
+
+class ZipImport : public testing::Test {
+ protected:
+  void SetUp() override {
+    book = RealBook("dontworrybehappy-en-tts");
+    if (book.empty()) GTEST_SKIP() << "the real books are not there";
+    entries = FolderEntries(book);
+    ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
+  }
+  // Runs the import with these answers; true when it ended with the book open.
+  bool Import(const std::string& archive, const std::vector<std::string>& answers) {
+    prompts::QueueAnswer(archive);
+    for (const std::string& a : answers) prompts::QueueAnswer(a);
+    fx.SendCommand(kCmdOpenZip);
+    return fx.Window().BookOpen;
+  }
+  std::string Zip(const std::string& name, const std::vector<ZipEntry>& e) {
+    const std::string path = temp.Path() + name;
+    EXPECT_TRUE(MakeZip(path, e));
+    return path;
+  }
+
+  std::string book;
+  std::vector<ZipEntry> entries;
+  TempFolder temp;
+  MainWindowFixture fx;
+};
+
+TEST_F(ZipImport, IntoTheTemporaryFolderThenOpenedWithItsTitleClip) {
+  // An earlier, read-only ncc.html and a file of an earlier import.
+  std::ofstream(ZipTempFolder + "ncc.html") << "old";
+  fs::permissions(ZipTempFolder + "ncc.html", fs::perms::owner_read);
+  std::ofstream(ZipTempFolder + "earlier.txt") << "stays";
+  std::vector<ZipEntry> e = entries;
+  e.push_back(
+      {"\x84"
+       "hnlich.txt",
+       "code page 437"});
+  const std::string archive = Zip("book.zip", e);
+  TempFolder scratch;
+  audio_fixtures::Capture capture(scratch.Path() + "zip.raw");
+  setenv("KEL_ORVANE_AUDIO_SINK", capture.Sink(true).c_str(), 1);
+  const bool opened = Import(archive, {"yes"});
+  setenv("KEL_ORVANE_AUDIO_SINK", "fakesink sync=true", 1);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(fx.Window().BookFolder, ZipTempFolder);
+  EXPECT_EQ(prompts::Asked()[0], "open\t" + UiTexts[41] + "\t");
+  EXPECT_EQ(prompts::Asked()[1], "message\tKEL Orvane\t" + UiTexts[268]);
+  for (const ZipEntry& entry : entries) {
+    std::ifstream in(ZipTempFolder + entry.name, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), entry.data)
+        << entry.name;
+  }
+  EXPECT_TRUE(fs::exists(ZipTempFolder + "ähnlich.txt"));
+  std::ifstream earlier(ZipTempFolder + "earlier.txt");
+  std::string stays;
+  earlier >> stays;
+  EXPECT_EQ(stays, "stays");
+  // The title clip was heard before the command returned.
+  EXPECT_GT(capture.Samples().size(), 0.5 * audio_fixtures::kCaptureRate);
+}
+
+TEST_F(ZipImport, IntoAChosenFolderAndSkippingWhatWouldLeaveIt) {
+  const std::string target = temp.Path() + "chosen/";
+  fs::create_directories(target);
+  fs::create_directories(temp.Path() + "outside");
+  fs::create_directory_symlink(temp.Path() + "outside", target + "link");
+  std::vector<ZipEntry> e = entries;
+  e.push_back({"../escaped.txt", "x"});
+  e.push_back({"/tmp/kel-absolute-entry.txt", "x"});
+  e.push_back({"link/through.txt", "x"});
+  ASSERT_TRUE(Import(Zip("book.zip", e), {"no", target.substr(0, target.size() - 1)}));
+  EXPECT_EQ(fx.Window().BookFolder, target);
+  EXPECT_EQ(Last(prompts::Asked()).rfind("folder\t" + UiTexts[267] + "\t", 0), 0u);
+  EXPECT_FALSE(fs::exists(temp.Path() + "escaped.txt"));
+  EXPECT_FALSE(fs::exists("/tmp/kel-absolute-entry.txt"));
+  EXPECT_TRUE(fs::is_empty(temp.Path() + "outside"));
+}
+
+TEST_F(ZipImport, ABookInASubFolderIsExtractedButNotOpened) {
+  ASSERT_FALSE(Import(Zip("sub.zip", FolderEntries(book, "inner/")), {"yes"}));
+  EXPECT_TRUE(fs::exists(ZipTempFolder + "inner/ncc.html"));
+}
+
+TEST_F(ZipImport, BrokenArchivesAFullTargetAndAMissingFolderOpenNothing) {
+  const std::string good = Zip("good.zip", entries);
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string corrupt = bytes;
+  for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i)
+    corrupt[i] = static_cast<char>(~corrupt[i]);
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {{"corrupt", corrupt}, {"truncated", bytes.substr(0, bytes.size() / 2)}, {"empty", ""}};
+  std::ofstream(ZipTempFolder + "keep.txt") << "kept";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = temp.Path() + c.name + ".zip";
+    std::ofstream(path, std::ios::binary) << c.content;
+    EXPECT_FALSE(Import(path, {"yes"}));
+    EXPECT_TRUE(fx.WindowAlive());
+    EXPECT_TRUE(fs::exists(ZipTempFolder + "keep.txt"));
+    for (const auto& item : fs::directory_iterator(ZipTempFolder))
+      EXPECT_EQ(item.path().filename().string().rfind(".kel-zip-", 0), std::string::npos) << item.path();
+  }
+  // The question cancelled, the folder browser cancelled: silent, nothing open.
+  const size_t before = prompts::Asked().size();
+  EXPECT_FALSE(Import(good, {"cancel"}));
+  EXPECT_FALSE(Import(good, {"no", ""}));
+  EXPECT_EQ(prompts::Asked().size(), before + 5);
+  // A temporary folder that is gone: UiTexts 269.
+  fs::remove_all(ZipTempFolder);
+  EXPECT_FALSE(Import(good, {"yes", "ok"}));
+  EXPECT_EQ(Last(prompts::Asked()), "message\tKEL Orvane\t" + UiTexts[269]);
+}
+
+}  // namespace

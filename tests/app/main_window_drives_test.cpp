@@ -295,6 +295,35 @@ TEST(MainWindowDrives, CountMessagesForOneBookAndForNone) {
   }
 }
 
+// A stored list whose books are all gone shows the first row alone, with
+// nothing selected: OK builds the list. In English the default title differs
+// between a built list and a stored one.
+TEST(MainWindowDrives, OkWithNothingListedBuildsTheListAndTheDefaultTitlesInEnglish) {
+  FakeDrives drives;
+  const std::string stick = drives.Add("sdb1", DriveType::kRemovable, "STICK");
+  drives.Folder().Write(stick.substr(drives.Folder().Path().size()) + "t/ncc.html",
+                        "<body><p>untitled</p>\n");
+  MainWindowFixture fx;
+  fx.SendCommand(kCmdEnglish);
+  CA_DaisySuche stored;
+  stored.DriveRoot = stick;
+  ASSERT_TRUE(WriteScrambledLines(stored.BookListPath(), {"/no/such/book", "/gone/too"}));
+  stored.FillLists();
+  EXPECT_EQ(Titles(stored), std::vector<std::string>{"Create a list?"});
+  EXPECT_EQ(stored.TitleList()->GetSelection(), wxNOT_FOUND);
+  prompts::QueueAnswer("ok");
+  stored.ChooseBook();
+  EXPECT_EQ(Last(prompts::Asked()), "message\tInformation\tOne book found.");
+  EXPECT_EQ(Titles(stored), (std::vector<std::string>{"Create a list?", "w/o title"}));
+  EXPECT_EQ(ReadScrambledLines(stored.BookListPath()), std::vector<std::string>{stick + "t"});
+
+  CA_DaisySuche again;
+  again.DriveRoot = stick;
+  again.FillLists();
+  EXPECT_EQ(Titles(again), (std::vector<std::string>{"Create a list?", "Without title"}));
+  EXPECT_EQ(again.TitleList()->GetSelection(), 1);
+}
+
 // --- the book on a removable drive at start --------------------------------
 
 // Pumps until everything the window's start-up posted has run.

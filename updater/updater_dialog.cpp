@@ -1,0 +1,207 @@
+#include "updater/updater_dialog.h"
+
+#include <unistd.h>
+#include <wx/button.h>
+#include <wx/icon.h>
+#include <wx/statbmp.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+#include "updater/host_process.h"
+#include "updater/update_client.h"
+#include "updater/update_install.h"
+#include "updater/updater_messages.h"
+
+std::string UpdaterFolder;
+std::string UpdaterIniPath;
+std::string DownloadFolder;
+std::string ApplicationId;
+std::string NewUpdateId;
+std::atomic<bool> WorkerRunning{false};
+std::atomic<bool> InstallSucceeded{false};
+
+namespace {
+
+constexpr int kWaitTimerId = 1;
+constexpr int kWaitPollMs = 100;
+
+std::string ExecutableFolder() {
+  char buffer[PATH_MAX + 1] = {};
+  const ssize_t length = readlink("/proc/self/exe", buffer, PATH_MAX);
+  if (length <= 0) return "./";
+  const std::string path(buffer, static_cast<size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+wxIcon ProgramIcon() {
+  wxIcon icon;
+  icon.LoadFile(wxString::FromUTF8(UpdaterFolder + "icons/128.png"), wxBITMAP_TYPE_PNG);
+  return icon;
+}
+
+}  // namespace
+
+CUpdaterDlg::CUpdaterDlg(const std::string& commandLine)
+    : m_commandLine(commandLine), m_waitTimer(this, kWaitTimerId) {
+  // The folder is known before anything is loaded from it.
+  UpdaterFolder = ExecutableFolder();
+  wxXmlResource::Get()->InitAllHandlers();
+  if (!wxXmlResource::Get()->Load(wxString::FromUTF8(UpdaterFolder + "xrc/updater.xrc"))) return;
+  if (!wxXmlResource::Get()->LoadDialog(this, nullptr, "IDD_UPDATER_DIALOG")) return;
+  m_status = XRCCTRL(*this, "IDC_STATUS", wxTextCtrl);
+  if (!m_status) return;
+  SetIcon(ProgramIcon());
+  Bind(wxEVT_CHAR_HOOK, &CUpdaterDlg::OnCharHook, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CUpdaterDlg::OnClose, this);
+  Bind(wxEVT_TIMER, &CUpdaterDlg::OnWaitTimer, this, kWaitTimerId);
+  m_loaded = true;
+}
+
+CUpdaterDlg::~CUpdaterDlg() {
+  m_waitTimer.Stop();
+  if (m_worker.joinable()) m_worker.join();
+}
+
+bool CUpdaterDlg::OnInitDialog() {
+  // 1-3: the window, its icon; the about box is on F1.
+  // 4. The folders; the updater works in its own.
+  if (chdir(UpdaterFolder.c_str()) != 0) {
+    // The folder of a running program exists; nothing to do if it went.
+  }
+  UpdaterIniPath = update::IniPath(UpdaterFolder);
+  // 5. The run starts once the window is on screen.
+  CallAfter([this] { StartUpdate(); });
+  m_status->SetFocus();
+  return true;
+}
+
+void CUpdaterDlg::SetStatusText(const std::string& text) {
+  m_status->ChangeValue(wxString::FromUTF8(text));
+  // What the line showed, for whoever watches the run (the tests).
+  if (const char* log = std::getenv("KEL_ORVANE_STATUS_LOG"); log && *log) {
+    std::ofstream out(log, std::ios::app);
+    out << text << '\n';
+  }
+}
+
+std::string CUpdaterDlg::StatusText() const { return m_status->GetValue().utf8_string(); }
+
+void CUpdaterDlg::StartUpdate() {
+  // 1.
+  InstallSucceeded = false;
+  const update::CommandLine line = update::ParseCommandLine(m_commandLine);
+  // 2.
+  if (line.lang == 0)
+    LoadGermanMessages();
+  else if (line.lang == 1)
+    LoadEnglishMessages();
+  // 3.
+  if (line.app.empty()) {
+    SetStatusText(UpdaterMessages[kMsgStartFromHost]);
+    return;
+  }
+  ApplicationId = line.app;
+  // 4.
+  SetStatusText(WaitingMessage(line.app));
+  // 5. The host's end is watched without stopping the window.
+  m_host = std::make_unique<update::ProcessWatch>(line.id);
+  if (!m_host->Ended()) {
+    m_waitTimer.Start(kWaitPollMs);
+    return;
+  }
+  CheckAndInstall();
+}
+
+void CUpdaterDlg::OnWaitTimer(wxTimerEvent&) {
+  if (!m_host || !m_host->Ended()) return;
+  m_waitTimer.Stop();
+  m_host.reset();
+  CheckAndInstall();
+}
+
+void CUpdaterDlg::CheckAndInstall() {
+  // 6.
+  const std::string fetched = update::FetchUpdateId(ApplicationId, UpdaterIniPath);
+  const std::string recorded = update::ReadLastUpdateId(UpdaterIniPath);
+  // 7.
+  DownloadFolder = UpdaterFolder;
+  // 8.
+  if (update::IsNewerUpdateId(fetched, recorded)) {
+    NewUpdateId = fetched;
+    WorkerRunning = true;
+    m_worker = std::thread(UpdateWorkerProc, this);
+    return;
+  }
+  // 9.
+  SetStatusText(UpdaterMessages[kMsgNoUpdate]);
+}
+
+void CUpdaterDlg::UpdateWorkerProc(CUpdaterDlg* dialog) {
+  // Worker thread: the window cannot close while WorkerRunning is set, so
+  // the dialog outlives every CallAfter queued here.
+  const update::InstallJob job{UpdaterFolder, DownloadFolder, ApplicationId, NewUpdateId, UpdaterIniPath};
+  const bool done = update::InstallUpdate(job, [dialog](const std::string& text) {
+    dialog->CallAfter([dialog, text] { dialog->SetStatusText(text); });
+  });
+  InstallSucceeded = done;
+  dialog->CallAfter([dialog] { dialog->OnWorkerEnded(); });
+}
+
+void CUpdaterDlg::OnWorkerEnded() {
+  if (m_worker.joinable()) m_worker.join();
+  WorkerRunning = false;
+  if (!InstallSucceeded) return;
+  RestartHost();
+  Destroy();
+}
+
+void CUpdaterDlg::RestartHost() {
+  // Not checked: the updater ends in any case.
+  update::StartProgram(UpdaterFolder + update::HostExecutableName(ApplicationId), {});
+}
+
+void CUpdaterDlg::OnCharHook(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (key == WXK_F1 && !event.HasAnyModifiers()) {
+    if (!WorkerRunning) ShowAboutBox();
+    return;
+  }
+  // Alt+F4 reaches the window itself when no window manager takes it.
+  if ((key == WXK_F4 && event.GetModifiers() == wxMOD_ALT) ||
+      (key == WXK_ESCAPE && !event.HasAnyModifiers())) {
+    if (!WorkerRunning) Close();
+    return;
+  }
+  // Enter does not close the window.
+  if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) return;
+  event.Skip();
+}
+
+void CUpdaterDlg::OnClose(wxCloseEvent& event) {
+  // The install is not to be cut off half-way.
+  if (WorkerRunning && event.CanVeto()) {
+    event.Veto();
+    return;
+  }
+  m_waitTimer.Stop();
+  Destroy();
+}
+
+void CUpdaterDlg::ShowAboutBox() {
+  CAboutDlg about(this);
+  if (about.IsOk()) about.ShowModal();
+}
+
+CAboutDlg::CAboutDlg(wxWindow* parent) {
+  if (!wxXmlResource::Get()->LoadDialog(this, parent, "IDD_ABOUTBOX")) return;
+  if (auto* icon = XRCCTRL(*this, "IDC_ABOUT_ICON", wxStaticBitmap)) {
+    wxBitmap bitmap;
+    if (bitmap.LoadFile(wxString::FromUTF8(UpdaterFolder + "icons/128.png"), wxBITMAP_TYPE_PNG))
+      icon->SetBitmap(bitmap);
+  }
+  m_loaded = true;
+}

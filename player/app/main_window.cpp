@@ -258,6 +258,9 @@ void CFennick2Dlg::BindMessageMap() {
   Bind(
       wxEVT_MENU, [this](wxCommandEvent& event) { ToggleCdDrive(event.GetId()); }, kCmdCdDriveFirst,
       kCmdCdDriveLast);
+  // The help menu's update check tells also that there is none.
+  Bind(
+      wxEVT_MENU, [this](wxCommandEvent&) { CheckForUpdates(1); }, kCmdCheckUpdate);
   for (wxBitmapButton* button : m_buttons) button->Bind(wxEVT_KEY_DOWN, &CFennick2Dlg::OnButtonKey, this);
   Bind(wxEVT_CLOSE_WINDOW, &CFennick2Dlg::OnCloseWindow, this);
   m_client->Bind(wxEVT_PAINT, &CFennick2Dlg::OnFirstPaint, this);

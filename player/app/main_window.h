@@ -445,6 +445,7 @@ class CFennick2Dlg : public wxFrame {
   // ======================================================================
   void ShowHelp();                 // 32867, F1
   void ShowKeyAssignmentDialog();  // 33033
+  // These two are in main_window_update.cpp:
   void CheckForUpdates(int tell);  // 33056; posted by init when CheckUpdatesAtStart is set
   bool CheckUpdatesAtStartSetting() const;
 

@@ -72,5 +72,3 @@ void CFennick2Dlg::ShowTitleRemainingTime() {}
 
 // main_window_help.cpp
 void CFennick2Dlg::ShowKeyAssignmentDialog() {}
-void CFennick2Dlg::CheckForUpdates(int) {}
-bool CFennick2Dlg::CheckUpdatesAtStartSetting() const { return false; }

@@ -116,7 +116,7 @@ bool PlayerRun::Start(const std::map<std::string, std::string>& env, std::string
   m_window = 0;
   auto full = env;
   full.emplace("KEL_ORVANE_AUDIO_SINK", m_audio.Sink());
-  std::string program;
+  std::string program = m_program;
   if (m_ownNamespace) {
     // unshare execs the player, so the pid stays the player's.
     program = m_session.Folder().Write("player-in-namespace.sh",

@@ -74,6 +74,9 @@ class PlayerRun {
   // The answers the next start gives its dialogs and message boxes, one a
   // line (see platform/prompts.h); replaced by each call.
   void SetAnswers(const std::vector<std::string>& answers);
+  // The program the next starts run instead of the built player: a copy of
+  // it in a program folder of the test's own ("" for the built one).
+  void SetProgram(const std::string& path) { m_program = path; }
   // Starts the player and waits for its main window; false (and the
   // program's stderr in *why) when it did not come up.
   bool Start(const std::map<std::string, std::string>& env = {}, std::string* why = nullptr);
@@ -123,6 +126,7 @@ class PlayerRun {
   std::unique_ptr<X11TopLevels> m_x11;
   std::unique_ptr<ProgramProcess> m_process;
   unsigned long m_window = 0;
+  std::string m_program;
 };
 
 // Polls done() every 50 ms for up to ms milliseconds.

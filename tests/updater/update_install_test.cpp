@@ -150,6 +150,39 @@ TEST_F(InstallTest, TheSignatureMayComeAsHexText) {
   EXPECT_EQ(install.Read("a.txt"), "a");
 }
 
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+TEST_F(InstallTest, ThePublishersToolSignsWhatTheUpdaterAccepts) {
+  // With a new key of its own...
+  const std::string keyFile = install.Path() + "../release-" + std::to_string(getpid()) + ".key";
+  std::string publicKey = RunTool(std::string(KEL_SIGN_UPDATE) + " --new-key '" + keyFile + "'");
+  ASSERT_EQ(publicKey.size(), 65u) << publicKey;
+  publicKey.pop_back();
+  EXPECT_EQ(fs::status(keyFile).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+  const std::string package = MakeZip({{"tool.txt", "signed by the tool", 0644}});
+  install.Write("package.zip", package);
+  const std::string signature =
+      RunTool(std::string(KEL_SIGN_UPDATE) + " '" + keyFile + "' 42 '" + install.Path() + "package.zip'");
+  fs::remove(keyFile);
+  WriteIni(publicKey, "7");
+  Offer(package, signature);
+  ASSERT_TRUE(Install("42")) << Last();
+  EXPECT_EQ(install.Read("tool.txt"), "signed by the tool");
+  // ...and the signature covers the id: the same package under 43 fails.
+  server.Put("KOV-UID.txt", "43");
+  EXPECT_FALSE(Install("43"));
+  EXPECT_EQ(Last(), kFailed);
+}
+
 // A package that must not be installed, or not completely.
 struct Refusal {
   const char* name;

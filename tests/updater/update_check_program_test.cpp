@@ -1,0 +1,248 @@
+// The update check on the real player, run from a program folder of the
+// test's own (a copy of the player, its resources, an "Updater.ini" naming
+// the test's update server on 127.0.0.1): the silent check at start, the
+// check from the menu, the question, and the hand-over to the updater, after
+// which the player comes back with the book where it was.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/x11_windows.h"
+#include "support/book_spoken_fixture.h"
+#include "support/gui_program_runner.h"
+#include "support/temp_folder.h"
+#include "support/update_fixtures.h"
+#include "updater/update_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using spoken_fixture::SpokenBook;
+
+const char kMainCaption[] = "KEL - KEL Orvane";
+// The keys the tests use: Ctrl+O opens a book, Alt+L the last one, F9 checks for updates.
+const char kKeyProfile[] = "[Keys]\r\n32774=79\\2\r\n32780=76\\4\r\n33056=120\\0\r\n";
+
+// An English reader with automatic playback, the focus into the heading tree
+// once a book is open (which starts a book never read); checkAtStart: the
+// update check at start.
+std::vector<std::string> Settings(const PlayerRun& run, bool checkAtStart) {
+  return {
+      "50", "1.000000", "0", "0", "0", "0",       "1",  // volume, rate, skips, automatic playback
+      "1",  "#ff8000",  "0", "0", "0", "#ff8000",       // the highlight
+      "1",                                              // English
+      "0",  "1",        "0", "0", "1", "3",       "1", run.DataPath("ZipTemp/"), checkAtStart ? "1" : "0"};
+}
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A program folder of the test's own: a copy of the player (it finds its
+// folder from its own file), "KOV" beside it, the resources of the built
+// folder, and an "Updater" that notes how it was started ("pid args") and
+// then runs a copy of the real updater.
+class ProgramCopy {
+ public:
+  ProgramCopy() {
+    const std::string built = ProgramSession::ProgramFolder();
+    for (const auto& entry : fs::directory_iterator(built)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "KEL Orvane" || name == "KOV" || name == "Updater" || name == "Updater.ini") continue;
+      fs::create_symlink(entry.path(), Path() + name);
+    }
+    fs::copy_file(built + "KEL Orvane", Player());
+    fs::create_symlink("KEL Orvane", Path() + "KOV");
+    fs::copy_file(built + "Updater", Path() + "Updater.real");
+    m_folder.Write("Updater", "#!/bin/sh\necho \"$$ $*\" > \"" + Path() + "updater-started\"\nexec \"" +
+                                  Path() + "Updater.real\" \"$@\"\n");
+    chmod((Path() + "Updater").c_str(), 0755);
+  }
+  const std::string& Path() const { return m_folder.Path(); }
+  std::string Player() const { return Path() + "KEL Orvane"; }
+  void WriteIni(const std::string& text) const { m_folder.Write("Updater.ini", text); }
+  std::string Read(const std::string& name) const { return m_folder.Read(name); }
+  bool Has(const std::string& name) const { return fs::exists(Path() + name); }
+
+ private:
+  TempFolder m_folder;
+};
+
+class UpdateCheckProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Running()) << "the test's update server did not start";
+    program.WriteIni("[Config]\r\nUpdateHost=" + server.Address() + "\r\nUpdatePublicKey=" + key.PublicHex() +
+                     "\r\nLastUpdateID=5\r\n");
+    server.Put("KOV-UID.txt", "5\r\n");
+    run.SetProgram(program.Player());
+    std::ofstream(run.DataPath("Active.kbd"), std::ios::binary) << kKeyProfile;
+  }
+  bool Start(bool checkAtStart, std::string* why) {
+    if (!run.WriteDataFile("Settings.rv", Settings(run, checkAtStart))) return false;
+    return run.Start({{"KEL_ORVANE_STATUS_LOG", run.Session().Folder().Path() + "status.log"}}, why);
+  }
+  // The prompts shown so far, as "kind\tcaption\ttext".
+  std::vector<std::string> Prompts() { return run.Session().Prompts(); }
+  bool WaitForPrompts(std::size_t count) {
+    return WaitUntil([&] { return Prompts().size() >= count; }, 30000);
+  }
+
+  UpdateServer server;
+  ProgramCopy program;
+  TestKey key = MakeTestKey(1);
+  PlayerRun run;
+};
+
+TEST_F(UpdateCheckProgramTest, TheSilentCheckAtStartShowsNothingWithoutAnUpdate) {
+  struct Case {
+    const char* name;
+    std::string host;
+    std::size_t requests;
+  } cases[] = {
+      {"TheSameIdAsInstalled", server.Address(), 1},
+      {"NoServerListening", "127.0.0.1:" + std::to_string(FreePort()), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program.WriteIni("[Config]\r\nUpdateHost=" + c.host + "\r\nLastUpdateID=5\r\n");
+    const std::size_t before = server.Requests().size();
+    std::string why;
+    ASSERT_TRUE(Start(/*checkAtStart=*/true, &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() >= before + c.requests; }, 30000));
+    // The check runs on the window's thread: once the player answers on the
+    // bus again, it is over.
+    ASSERT_TRUE(WaitUntil([&] { return run.Answers(); }, 30000));
+    EXPECT_TRUE(Prompts().empty()) << testing::PrintToString(Prompts());
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+    EXPECT_FALSE(program.Has("updater-started"));
+  }
+}
+
+TEST_F(UpdateCheckProgramTest, TheMenuCheckSaysWhenThereIsNoUpdate) {
+  std::string why;
+  ASSERT_TRUE(Start(/*checkAtStart=*/false, &why)) << why;
+  // Nothing is asked at start when the settings say so.
+  ASSERT_TRUE(run.Answers());
+  EXPECT_TRUE(server.Requests().empty());
+  ASSERT_TRUE(run.Keys("F9"));
+  ASSERT_TRUE(WaitForPrompts(1)) << run.Stderr();
+  EXPECT_EQ(Prompts(), std::vector<std::string>{"message\tKEL Orvane\tNo available updates!"});
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{"GET\t/updates/KOV-UID.txt\tUpdater\t*/*"});
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  EXPECT_FALSE(program.Has("updater-started"));
+}
+
+TEST_F(UpdateCheckProgramTest, ANewerIdAsksAndNoGoesOnPlaying) {
+  TempFolder books;
+  const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
+  server.Put("KOV-UID.txt", "6\r\nnew help files\r\n");
+  run.SetAnswers({book.Ncc(), "no"});
+  std::string why;
+  ASSERT_TRUE(Start(/*checkAtStart=*/false, &why)) << why;
+  ASSERT_TRUE(run.Keys("ctrl+o"));
+  ASSERT_TRUE(run.WaitForAudio(book.written.clips[0][0].End() + 1.0)) << run.Stderr();
+  ASSERT_TRUE(run.Keys("F9"));
+  ASSERT_TRUE(WaitForPrompts(2)) << run.Stderr();
+  EXPECT_EQ(Prompts()[1], "message\tKEL Orvane\tUpdate is available. Continue?");
+  // Automatic playback is on: the book goes on after the answer.
+  EXPECT_TRUE(run.WaitForAudio(1.5)) << "playback did not go on after No";
+  EXPECT_TRUE(run.Running());
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  EXPECT_FALSE(program.Has("updater-started"));
+}
+
+// The place of the book in the position file: heading, seconds, row.
+std::optional<std::array<double, 3>> StoredPlace(const PlayerRun& run, const SpokenBook& book) {
+  const auto records = spoken_fixture::Records(run.ReadDataFile("AResume.rv"), 9);
+  const auto* record = spoken_fixture::FindRecord(records, book.KeyLines());
+  if (!record || record->size() != 9) return std::nullopt;
+  return std::array<double, 3>{std::atof((*record)[6].c_str()), std::atof((*record)[7].c_str()),
+                               std::atof((*record)[8].c_str())};
+}
+
+TEST_F(UpdateCheckProgramTest, YesHandsOverToTheUpdaterAndThePlayerComesBackAtTheSamePlace) {
+  // The test adopts what the player leaves behind (the updater, the new player).
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  TempFolder books;
+  const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
+  const std::string package = MakeZip({{"payload.txt", "new files", 0644}});
+  server.Put("KOV-UID.txt", "6\r\n");
+  server.Put("KOV-UZIP.zip", package);
+  server.Put("KOV-UZIP.zip.sig", SignPackage(key, "6", package));
+  run.SetAnswers({book.Ncc(), "yes"});
+  std::string why;
+  ASSERT_TRUE(Start(/*checkAtStart=*/false, &why)) << why;
+  const int playerPid = run.Process()->Pid();
+  ASSERT_TRUE(run.Keys("ctrl+o"));
+  const double titleLength = book.written.clips[0][0].End();
+  ASSERT_TRUE(run.WaitForAudio(titleLength + 3.2)) << run.Stderr();
+
+  // Yes: the state is saved, the player ends and starts the updater.
+  ASSERT_TRUE(run.Keys("F9"));
+  ASSERT_EQ(run.Process()->WaitExit(30000), 0) << run.Stderr();
+  EXPECT_EQ(Prompts().back(), "message\tKEL Orvane\tUpdate is available. Continue?");
+  const auto stored = StoredPlace(run, book);
+  ASSERT_TRUE(stored) << "the book's place was not saved";
+  EXPECT_GT((*stored)[2], 0) << "the book was not read past its title";
+  ASSERT_TRUE(
+      WaitUntil([&] { return program.Read("updater-started").find('\n') != std::string::npos; }, 30000))
+      << "the updater was not started";
+  const std::string started = program.Read("updater-started");
+  const int updaterPid = std::atoi(started.c_str());
+  EXPECT_EQ(started.substr(started.find(' ') + 1),
+            "/app KOV /id " + std::to_string(playerPid) + " /lang 1\n");
+
+  // The updater installs the package and starts the player again.
+  const auto updaterEnd = [&] {
+    int status = -1;
+    return waitpid(updaterPid, &status, WNOHANG) == updaterPid;
+  };
+  ASSERT_TRUE(WaitUntil(updaterEnd, 60000)) << run.Session().Folder().Read("status.log");
+  EXPECT_EQ(program.Read("payload.txt"), "new files");
+  EXPECT_EQ(update::ReadLastUpdateId(program.Path() + "Updater.ini"), "6");
+  ASSERT_TRUE(run.Session().WaitForMainWindow(30000)) << "the player did not come back";
+  X11TopLevels display(run.Session().Display().c_str());
+  const unsigned long window = display.FindByCaption(kMainCaption);
+  ASSERT_NE(window, 0u);
+  const long newPlayer = display.ProcessId(window);
+  ASSERT_GT(newPlayer, 0);
+  EXPECT_NE(newPlayer, playerPid);
+
+  // The last book, where it was left: the same heading, from the same phrase on.
+  run.Audio().Clear();
+  run.Session().Run("xdotool windowfocus --sync " + std::to_string(window) + " key --delay 80 alt+l");
+  EXPECT_TRUE(run.WaitForAudio(titleLength + 1.0)) << "the book was not heard after the restart";
+  display.RequestClose(window);
+  const auto newPlayerEnd = [&] {
+    int status = -1;
+    return waitpid(static_cast<pid_t>(newPlayer), &status, WNOHANG) == newPlayer;
+  };
+  ASSERT_TRUE(WaitUntil(newPlayerEnd, 30000)) << "the player that came back did not end";
+  const auto again = StoredPlace(run, book);
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)[0], (*stored)[0]) << "another heading";
+  EXPECT_GE((*again)[2], (*stored)[2]) << "it began before the stored phrase";
+  if ((*again)[2] == (*stored)[2]) {
+    EXPECT_GE((*again)[1], (*stored)[1] - 0.5) << "it began before the stored position";
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace update {
 
@@ -34,19 +35,46 @@ bool Exists(long pid) {
   return state != 0 && state != 'Z' && state != 'X';
 }
 
-// In the child of StartProgram: back to the user pkexec ran us for.
-bool DropToInvokingUser() {
-  if (geteuid() != 0) return true;
+// The user pkexec ran us for, looked up before a fork (the child must not
+// read the user databases: another thread may hold their locks).
+struct InvokingUser {
+  bool drop = false;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+  std::string home, name;
+};
+
+std::optional<InvokingUser> FindInvokingUser() {
+  InvokingUser user;
   const char* uidText = std::getenv("PKEXEC_UID");
-  if (!uidText || !*uidText) return true;
-  const uid_t uid = static_cast<uid_t>(std::strtoul(uidText, nullptr, 10));
-  const passwd* user = getpwuid(uid);
-  if (!user) return false;
-  if (setgid(user->pw_gid) != 0 || initgroups(user->pw_name, user->pw_gid) != 0 || setuid(uid) != 0)
+  if (geteuid() != 0 || !uidText || !*uidText) return user;
+  user.uid = static_cast<uid_t>(std::strtoul(uidText, nullptr, 10));
+  const passwd* entry = getpwuid(user.uid);
+  if (!entry) return std::nullopt;
+  user.drop = true;
+  user.gid = entry->pw_gid;
+  user.home = entry->pw_dir;
+  user.name = entry->pw_name;
+  int count = 64;
+  user.groups.resize(static_cast<size_t>(count));
+  if (getgrouplist(entry->pw_name, entry->pw_gid, user.groups.data(), &count) < 0) {
+    user.groups.resize(static_cast<size_t>(count));
+    if (getgrouplist(entry->pw_name, entry->pw_gid, user.groups.data(), &count) < 0) return std::nullopt;
+  }
+  user.groups.resize(static_cast<size_t>(count));
+  return user;
+}
+
+// In the child of StartProgram: back to that user.
+bool DropTo(const InvokingUser& user) {
+  if (!user.drop) return true;
+  if (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.gid) != 0 ||
+      setuid(user.uid) != 0)
     return false;
-  setenv("HOME", user->pw_dir, 1);
-  setenv("USER", user->pw_name, 1);
-  setenv("LOGNAME", user->pw_name, 1);
+  setenv("HOME", user.home.c_str(), 1);
+  setenv("USER", user.name.c_str(), 1);
+  setenv("LOGNAME", user.name.c_str(), 1);
   unsetenv("PKEXEC_UID");
   return true;
 }
@@ -87,6 +115,8 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::optional<InvokingUser> user = FindInvokingUser();
+  if (!user) return false;
   // A pipe closed on exec tells whether the exec happened.
   int status[2];
   if (pipe2(status, O_CLOEXEC) != 0) return false;
@@ -103,7 +133,7 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     for (int fd = 3; fd < 1024; ++fd)
       if (fd != status[1]) close(fd);
     if (folder.empty() || chdir(folder.c_str()) == 0) {
-      if (DropToInvokingUser()) execvp(argv[0], argv.data());
+      if (DropTo(*user)) execvp(argv[0], argv.data());
     }
     const char failed = 1;
     ssize_t ignored = write(status[1], &failed, 1);

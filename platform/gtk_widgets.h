@@ -4,8 +4,14 @@
 // parts). GUI thread only.
 #include <string>
 
+class wxMenuBar;
 class wxWindow;
 
 // Whether the keyboard focus of the top-level window `top` is in `window` or
 // in any widget inside it.
 bool NativeFocusWithin(wxWindow* top, wxWindow* window);
+
+// Opens the menu at index of the bar (-1: the first one that can be opened),
+// as its mnemonic opens it: the menu drops down with its first item selected
+// and the keyboard in it. False when there is no such menu.
+bool OpenMenuOfBar(wxMenuBar* bar, int index);

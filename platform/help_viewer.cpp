@@ -2,11 +2,14 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "platform/web_scroll.h"
 
 namespace {
 
@@ -22,10 +25,20 @@ class HelpFrame : public wxFrame {
     sizer->Add(m_view, 1, wxEXPAND);
     SetSizer(sizer);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-      if (event.GetKeyCode() == WXK_ESCAPE)
+      if (event.GetKeyCode() == WXK_ESCAPE) {
         Close();
-      else
+        return;
+      }
+      // The page scrolls by keyboard; the toolkit would take the arrows for itself.
+      const std::string scroll = event.AltDown() ? std::string()
+                                                 : ScrollScriptForKey(event.GetKeyCode(), event.ShiftDown(),
+                                                                      event.ControlDown(), true);
+      if (scroll.empty()) {
         event.Skip();
+        return;
+      }
+      wxLogNull quiet;
+      m_view->RunScript(wxString::FromUTF8(scroll));
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       s_frame = nullptr;

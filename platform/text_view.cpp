@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/js_escape.h"
+#include "platform/web_scroll.h"
 #include "player/book/book_file_lookup.h"
 
 namespace {
@@ -145,6 +146,10 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     const std::string address = AddressFromUrl(url);
     m_impl->completed = true;
     m_impl->location = PageOf(url);
+    // The page belongs to an application: a screen reader hands the keys
+    // typed in it to the player instead of taking letters for moving about
+    // the page. Only the shown document carries it, never the book's file.
+    RunScript("if(document.body)document.body.setAttribute('role','application');''");
     if (OnDocumentComplete) OnDocumentComplete(address);
   });
   view->Bind(wxEVT_WEBVIEW_ERROR, [this](wxWebViewEvent& event) {
@@ -200,6 +205,14 @@ std::optional<std::string> CExplorer1_textview::RunScript(const std::string& scr
     return std::nullopt;
   }
   return ToUtf8(output);
+}
+
+bool CExplorer1_textview::ScrollForKey(int keyCode, bool shift, bool ctrl) const {
+  const std::string script = ScrollScriptForKey(keyCode, shift, ctrl, false);
+  if (script.empty()) return false;
+  // Without a page there is nothing to scroll, and the key is used up all the same.
+  if (m_impl->completed) RunScript(script);
+  return true;
 }
 
 // Element scripts answer "+" and the value, or "-" when the element is gone,

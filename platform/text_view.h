@@ -97,6 +97,10 @@ class CExplorer1_textview {
   // is there. Errors go to the log, never to a box.
   std::optional<std::string> RunScript(const std::string& script) const;
 
+  // A key that scrolls a page (arrows, Page Up/Down, Home, End) scrolls the
+  // shown page; false for any other key. Space is the window's.
+  bool ScrollForKey(int keyCode, bool shift, bool ctrl) const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;

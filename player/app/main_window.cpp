@@ -486,7 +486,7 @@ void CFennick2Dlg::LayoutControls() {
   const int H = CurrentTextField->GetSize().GetHeight();
   // 2. A window taller than the screen moves to its top, 50 pixels lower than it.
   const wxRect desktop = wxGetClientDisplayRect();
-  if (!IsMaximized() && GetSize().GetHeight() > desktop.GetHeight())
+  if (GetSize().GetHeight() > desktop.GetHeight())
     SetSize(GetPosition().x, desktop.GetTop(), GetSize().GetWidth(), desktop.GetHeight() - 50);
   // 3.
   const wxSize client = m_client->GetClientSize();

@@ -43,6 +43,7 @@
 class wxAcceleratorTable;
 class wxBitmapButton;
 class wxKeyEvent;
+class wxMenuEvent;
 class wxContextMenuEvent;
 class wxMenu;
 class wxDataViewTreeCtrl;
@@ -462,6 +463,28 @@ class CFennick2Dlg : public wxFrame {
   // main_window_keys.cpp
   void OnKeyProfileCharHook(wxKeyEvent& event);
   bool m_keyHandlersBound = false;
+  // The focused window, the text view when the focus is in one of its inner
+  // widgets; nullptr when no window of the player has it.
+  wxWindow* FocusedWindow() const;
+  bool FocusInTextView() const;
+  bool FocusInDockedTree() const;
+  // Space in the text view, the player or the current-text field: pause.
+  bool SpaceTogglesPause() const;
+  // Whether window is (still) this window or one inside it; never followed.
+  bool IsWindowOfThisFrame(const wxWindow* window) const;
+  // Tab: text view, current-text field, first button, docked tree, each stop
+  // left out when its setting hides it.
+  void MoveFocusAlongRing();
+  // F6: into the docked tree and back, or the panel's heading tree.
+  void ShowStructureView();
+  void OpenTreePanelFromStructureView();
+  void ShowHeadingTreePanelAt(const wxPoint& where);
+  // Alt+letter (a menu's mnemonic) and F10 open a menu of the bar from any
+  // control, the page included.
+  bool OpenMenuByKey(const wxKeyEvent& event);
+  void OnMainMenuOpen(wxMenuEvent& event);
+  void OnMainMenuClose(wxMenuEvent& event);
+  int m_openMenus = 0;  // menus of the bar shown at the moment
 
   // main_window_transport.cpp
   MediaPlayerInterruptible m_interruptible{MediaPlayer};

@@ -2,7 +2,10 @@
 // that turns the profile into accelerators and key labels, and the
 // translation of key presses through those accelerators.
 #include <wx/accel.h>
+#include <wx/bmpbuttn.h>
+#include <wx/dataview.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,11 +13,16 @@
 #include <new>
 #include <vector>
 
+#include "platform/gtk_widgets.h"
 #include "platform/ini_profile.h"
+#include "platform/ui_sound.h"
 #include "platform/virtual_keys.h"
 #include "player/app/app.h"
+#include "player/app/control_ids.h"
+#include "player/app/global_settings.h"
 #include "player/app/key_profile.h"
 #include "player/app/main_window.h"
+#include "player/app/popup_panel.h"
 #include "player/book/folders.h"
 
 namespace {
@@ -225,7 +233,8 @@ void CFennick2Dlg::RebuildAccelerators() {
     // frame's char hook comes first. (The window's own key routing, when it
     // takes the char hook over, calls TranslateAccelerator first instead.)
     Bind(wxEVT_CHAR_HOOK, &CFennick2Dlg::OnKeyProfileCharHook, this);
-    Bind(wxEVT_HELP, [this](wxHelpEvent&) { ShowHelp(); });
+    Bind(wxEVT_MENU_OPEN, &CFennick2Dlg::OnMainMenuOpen, this);
+    Bind(wxEVT_MENU_CLOSE, &CFennick2Dlg::OnMainMenuClose, this);
     m_keyHandlersBound = true;
   }
   // 1.
@@ -277,11 +286,205 @@ bool CFennick2Dlg::TranslateAccelerator(const wxKeyEvent& event) {
 }
 
 void CFennick2Dlg::OnKeyProfileCharHook(wxKeyEvent& event) {
+  // The shortcuts of the key profile first: a shortcut on one of the fixed
+  // keys below takes it.
   if (TranslateAccelerator(event)) return;
-  // F1 without Alt: the help (a shortcut on F1 comes first, above).
-  if (event.GetKeyCode() == WXK_F1 && !event.AltDown()) {
-    ShowHelp();
+  const int key = event.GetKeyCode();
+  // Keys with Alt, and F10, have no fixed meaning: the menu bar's own keys.
+  if (event.AltDown() || key == WXK_F10) {
+    if (OpenMenuByKey(event)) return;
+    event.Skip();
     return;
   }
+  switch (key) {
+    case WXK_SPACE:
+      if (SpaceTogglesPause()) {
+        TogglePause();
+        return;
+      }
+      break;
+    case WXK_ESCAPE:
+      // The main window never closes on Esc.
+      return;
+    case WXK_F1:
+      ShowHelp();
+      return;
+    case WXK_TAB:
+      if (FocusedWindow()) {
+        MoveFocusAlongRing();
+        return;
+      }
+      break;
+    case WXK_F6:
+      ShowStructureView();
+      return;
+    default:
+      break;
+  }
+  // The page's own keys scroll it, as a browser does; the toolkit would move
+  // the focus to another control with the arrow keys instead.
+  if (TextView && FocusInTextView() && TextView->ScrollForKey(key, event.ShiftDown(), event.ControlDown()))
+    return;
   event.Skip();
+}
+
+// ---------------------------------------------------------------------------
+// The fixed keys: where the focus is, the focus ring, the structure view.
+
+wxWindow* CFennick2Dlg::FocusedWindow() const {
+  wxWindow* focus = wxWindow::FindFocus();
+  // The web view's inner widgets are not known to the toolkit.
+  auto* self = const_cast<CFennick2Dlg*>(this);
+  if (!focus && self->IsActive() && NativeFocusWithin(self, TextViewWindow())) focus = TextViewWindow();
+  return focus;
+}
+
+bool CFennick2Dlg::FocusInTextView() const {
+  wxWindow* view = TextViewWindow();
+  if (!view) return false;
+  wxWindow* focus = FocusedWindow();
+  if (!focus) return false;
+  if (focus->GetId() == kIdTextView || (focus->GetParent() && focus->GetParent()->GetId() == kIdTextView))
+    return true;
+  for (wxWindow* w = focus; w; w = w->GetParent())
+    if (w == view) return true;
+  return NativeFocusWithin(const_cast<CFennick2Dlg*>(this), view);
+}
+
+bool CFennick2Dlg::SpaceTogglesPause() const {
+  wxWindow* focus = FocusedWindow();
+  if (!focus) return false;
+  const int id = focus->GetId();
+  const int parent = focus->GetParent() ? focus->GetParent()->GetId() : 0;
+  return id == kIdTextView || id == kIdMediaPlayer || id == kIdCurrentTextField || parent == kIdTextView ||
+         FocusInTextView();
+}
+
+bool CFennick2Dlg::IsWindowOfThisFrame(const wxWindow* window) const {
+  // Compared, never followed: the window may be gone.
+  if (!window) return false;
+  std::vector<const wxWindow*> open = {this};
+  while (!open.empty()) {
+    const wxWindow* w = open.back();
+    open.pop_back();
+    if (w == window) return true;
+    for (const wxWindow* child : w->GetChildren()) open.push_back(child);
+  }
+  return false;
+}
+
+bool CFennick2Dlg::FocusInDockedTree() const {
+  for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+    if (w == DockedTree) return true;
+  return false;
+}
+
+void CFennick2Dlg::MoveFocusAlongRing() {
+  const bool hideText = HideCurrentTextLineSetting();
+  const bool hideButtons = HideButtonsSetting();
+  const bool treeShown = TreeShownSetting();
+  wxWindow* view = TextViewWindow();
+  wxWindow* firstButton = Button(kIdButtonOpenBook);
+  wxWindow* target = nullptr;
+  if (FocusInTextView()) {
+    if (!hideText)
+      target = CurrentTextField;
+    else if (!hideButtons)
+      target = firstButton;
+    else if (treeShown)
+      target = DockedTree;
+  } else if (wxWindow::FindFocus() == CurrentTextField) {
+    if (!hideButtons)
+      target = firstButton;
+    else
+      target = treeShown ? DockedTree : view;
+  } else if (FocusInDockedTree()) {
+    target = view;
+  } else {
+    target = treeShown ? DockedTree : view;
+  }
+  if (target) target->SetFocus();
+}
+
+void CFennick2Dlg::ShowStructureView() {
+  // 1. Back from the docked tree.
+  if (TreeShownSetting() && FocusInDockedTree()) {
+    if (IsWindowOfThisFrame(TreeReturnFocus) && TreeReturnFocus != DockedTree)
+      TreeReturnFocus->SetFocus();
+    else
+      OnFocusTextView();
+    return;
+  }
+  // 2. No headings, no book: nothing at all.
+  if (!TocTree || TocTree->GetStore()->GetChildCount(wxDataViewItem()) == 0) return;
+  // 3. The level of the current heading.
+  int level = 1;
+  const wxDataViewItem selected = TocTree->GetSelection();
+  if (selected.IsOk())
+    for (wxDataViewItem up = TocTree->GetStore()->GetParent(selected); up.IsOk();
+         up = TocTree->GetStore()->GetParent(up))
+      ++level;
+  // 4, 5.
+  PlayUISound("StructureView.wav", true);
+  if (GlobalSettings.SoundOnHeadingChange) PlayUISound("Level" + std::to_string(level) + ".wav", true);
+  // 6. Into the docked tree.
+  if (TreeShownSetting()) {
+    TreeReturnFocus = FocusedWindow();
+    DockedTree->SetFocus();
+    return;
+  }
+  // 7. The heading tree of the popup panel.
+  OpenTreePanelFromStructureView();
+}
+
+void CFennick2Dlg::OpenTreePanelFromStructureView() {
+  PausePlaybackForPanel();
+  FocusBeforePanel = FocusedWindow();
+  // The panel shows its heading tree at button 1045 (in screen coordinates),
+  // whether the button bar is shown or not.
+  if (wxWindow* button = Button(kIdButtonHeadings)) ShowHeadingTreePanelAt(button->GetScreenPosition());
+}
+
+void CFennick2Dlg::ShowHeadingTreePanelAt(const wxPoint& where) {
+  if (!Panel) return;
+  Panel->Move(where);
+  Panel->Show();
+  Panel->Raise();
+  if (Panel->Tree()) Panel->Tree()->SetFocus();
+}
+
+// ---------------------------------------------------------------------------
+// The menu bar: its keys from every control, and listening paused while
+// one of its menus is open.
+
+bool CFennick2Dlg::OpenMenuByKey(const wxKeyEvent& event) {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return false;
+  const int key = event.GetKeyCode();
+  if (key == WXK_F10 && !event.HasAnyModifiers()) return OpenMenuOfBar(bar, -1);
+  if (!event.AltDown() || event.ControlDown() || key <= 32 || key >= 127) return false;
+  // The first menu whose mnemonic is the key.
+  const wxString wanted = wxString(static_cast<wxChar>(key)).Lower();
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+    if (!bar->IsEnabledTop(i)) continue;
+    const wxString label = bar->GetMenuLabel(i);
+    const int amp = label.Find('&');
+    if (amp == wxNOT_FOUND || static_cast<size_t>(amp) + 1 >= label.size()) continue;
+    if (wxString(label[amp + 1]).Lower() == wanted) return OpenMenuOfBar(bar, static_cast<int>(i));
+  }
+  return false;
+}
+
+void CFennick2Dlg::OnMainMenuOpen(wxMenuEvent& event) {
+  event.Skip();
+  ++m_openMenus;
+  MenuInterruption(false);
+}
+
+void CFennick2Dlg::OnMainMenuClose(wxMenuEvent& event) {
+  event.Skip();
+  if (m_openMenus > 0) --m_openMenus;
+  // Passing from one menu of the bar to the next closes no menu bar.
+  if (m_openMenus > 0) return;
+  MenuInterruption(true);
 }

@@ -10,6 +10,10 @@
 #include "player/book/folders.h"
 #include "wx_test_env.h"
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
 MainWindowFixture::MainWindowFixture() : m_alive(std::make_shared<bool>(true)) {
   EnsureWx();
   prompts::Reset();
@@ -80,4 +84,24 @@ void MainWindowFixture::SendKey(int keyCode, int modifiers) {
   wxKeyEvent up(down);
   up.SetEventType(wxEVT_KEY_UP);
   target->GetEventHandler()->ProcessEvent(up);
+}
+
+void MainWindowFixture::TakeKeyboardFocus(wxWindow* top) {
+  if (!top) top = m_window;
+  // GTK is looked up in the process, as the toolkit already runs on it.
+  using WidgetWindow = void* (*)(void*);
+  using WindowXid = unsigned long (*)(void*);
+  static const auto widget_window =
+      reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto window_xid = reinterpret_cast<WindowXid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+  top->Raise();
+  PumpFor(50);
+  Display* display = wxGetX11Display();
+  if (!display || !widget_window || !window_xid) return;
+  void* gdk_window = widget_window(top->GetHandle());
+  if (!gdk_window) return;
+  XRaiseWindow(display, window_xid(gdk_window));
+  XSetInputFocus(display, window_xid(gdk_window), RevertToParent, CurrentTime);
+  XSync(display, False);
+  PumpFor(100);
 }

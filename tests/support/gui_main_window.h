@@ -28,6 +28,7 @@
 #include "temp_folder.h"
 
 class CFennick2Dlg;
+class wxWindow;
 
 class MainWindowFixture {
  public:
@@ -48,6 +49,10 @@ class MainWindowFixture {
   // Sends a key to the focused window (or the window when nothing has the focus).
   // modifiers: wxMOD_CONTROL, wxMOD_ALT, wxMOD_SHIFT, or-ed.
   void SendKey(int keyCode, int modifiers = 0);
+  // Raises the main window (or another top-level window) and gives its X
+  // window the keyboard focus, so that real key presses (wxUIActionSimulator,
+  // XTest) reach its focused control.
+  void TakeKeyboardFocus(wxWindow* top = nullptr);
 
  private:
   TempFolder m_data;

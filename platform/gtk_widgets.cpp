@@ -21,6 +21,9 @@ struct GtkFunctions {
   WidgetTest isSensitive = nullptr;
   WidgetTest isVisible = nullptr;
   MnemonicActivate mnemonicActivate = nullptr;
+  GetFocus submenu = nullptr;
+  using Deselect = void (*)(void* menuShell);
+  Deselect deselect = nullptr;
 
   GtkFunctions() {
     getFocus = reinterpret_cast<GetFocus>(dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
@@ -47,7 +50,7 @@ bool NativeFocusWithin(wxWindow* top, wxWindow* window) {
   return focus && widget && (focus == widget || Gtk().isAncestor(focus, widget));
 }
 
-bool OpenMenuOfBar(wxMenuBar* bar, int index) {
+bool OpenMenuOfBar(wxMenuBar* bar, int index, bool firstSelected) {
   const GtkFunctions& gtk = Gtk();
   if (!bar || !bar->GetHandle() || !gtk.children || !gtk.isSensitive || !gtk.isVisible ||
       !gtk.mnemonicActivate)
@@ -66,5 +69,8 @@ bool OpenMenuOfBar(wxMenuBar* bar, int index) {
   }
   g_list_free(items);
   // What the item's mnemonic does: drop its menu down, keyboard in it.
-  return target && gtk.mnemonicActivate(target, 0);
+  if (!target || !gtk.mnemonicActivate(target, 0)) return false;
+  if (!firstSelected && gtk.submenu && gtk.deselect)
+    if (void* menu = gtk.submenu(target)) gtk.deselect(menu);
+  return true;
 }

@@ -12,6 +12,7 @@ class wxWindow;
 bool NativeFocusWithin(wxWindow* top, wxWindow* window);
 
 // Opens the menu at index of the bar (-1: the first one that can be opened),
-// as its mnemonic opens it: the menu drops down with its first item selected
-// and the keyboard in it. False when there is no such menu.
-bool OpenMenuOfBar(wxMenuBar* bar, int index);
+// as its mnemonic opens it: the menu drops down with the keyboard in it, its
+// first item selected when firstSelected (a mnemonic), else none (F10, where
+// Down then selects the first). False when there is no such menu.
+bool OpenMenuOfBar(wxMenuBar* bar, int index, bool firstSelected);

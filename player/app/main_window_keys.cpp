@@ -233,6 +233,7 @@ void CFennick2Dlg::RebuildAccelerators() {
     // frame's char hook comes first. (The window's own key routing, when it
     // takes the char hook over, calls TranslateAccelerator first instead.)
     Bind(wxEVT_CHAR_HOOK, &CFennick2Dlg::OnKeyProfileCharHook, this);
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) { ShowHelp(); });
     Bind(wxEVT_MENU_OPEN, &CFennick2Dlg::OnMainMenuOpen, this);
     Bind(wxEVT_MENU_CLOSE, &CFennick2Dlg::OnMainMenuClose, this);
     m_keyHandlersBound = true;
@@ -286,6 +287,11 @@ bool CFennick2Dlg::TranslateAccelerator(const wxKeyEvent& event) {
 }
 
 void CFennick2Dlg::OnKeyProfileCharHook(wxKeyEvent& event) {
+  // An open menu takes every key for itself.
+  if (m_openMenus > 0) {
+    event.Skip();
+    return;
+  }
   // The shortcuts of the key profile first: a shortcut on one of the fixed
   // keys below takes it.
   if (TranslateAccelerator(event)) return;
@@ -461,7 +467,8 @@ bool CFennick2Dlg::OpenMenuByKey(const wxKeyEvent& event) {
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return false;
   const int key = event.GetKeyCode();
-  if (key == WXK_F10 && !event.HasAnyModifiers()) return OpenMenuOfBar(bar, -1);
+  // F10 is the toolkit's own key for the menu bar, from every control.
+  if (key == WXK_F10) return false;
   if (!event.AltDown() || event.ControlDown() || key <= 32 || key >= 127) return false;
   // The first menu whose mnemonic is the key.
   const wxString wanted = wxString(static_cast<wxChar>(key)).Lower();
@@ -470,7 +477,7 @@ bool CFennick2Dlg::OpenMenuByKey(const wxKeyEvent& event) {
     const wxString label = bar->GetMenuLabel(i);
     const int amp = label.Find('&');
     if (amp == wxNOT_FOUND || static_cast<size_t>(amp) + 1 >= label.size()) continue;
-    if (wxString(label[amp + 1]).Lower() == wanted) return OpenMenuOfBar(bar, static_cast<int>(i));
+    if (wxString(label[amp + 1]).Lower() == wanted) return OpenMenuOfBar(bar, static_cast<int>(i), true);
   }
   return false;
 }

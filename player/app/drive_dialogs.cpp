@@ -64,6 +64,8 @@ CA_Laufwerke::CA_Laufwerke(wxWindow* parent) {
   m_list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent&) { TakeChosenDrive(); });
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, kIdDrivesCancel);
+  // Esc and the close box are "Abbrechen" (without it they would press OK).
+  SetEscapeId(kIdDrivesCancel);
   m_loaded = true;
 }
 
@@ -99,6 +101,7 @@ CA_DaisySuche::CA_DaisySuche(wxWindow* parent) {
       wxEVT_BUTTON, [this](wxCommandEvent&) { ChooseBook(); }, wxID_OK);
   Bind(
       wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, kIdFinderCancel);
+  SetEscapeId(kIdFinderCancel);
   m_titles->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { ChooseBook(); });
   m_titles->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { FollowTitleSelection(); });
   m_loaded = true;

@@ -138,7 +138,7 @@ TEST(MainWindowDrives, TheDriveChooserListsThisMachinesDrives) {
     EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.first == "/"; }),
               rows.end());
     EXPECT_EQ(list->GetSelectedRow(), 0);
-    chooser.EndModal(wxID_CANCEL);
+    chooser.Close();  // the close box (and Esc): Abbrechen, not OK
   });
   fx.SendCommand(kCmdOpenFromList);
   EXPECT_TRUE(steps.AllDone());
@@ -258,7 +258,7 @@ TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
                                                         "Inner", "Ohne Titel"}));
     EXPECT_EQ(finder.FolderList().size(), 5u);
     EXPECT_EQ(finder.TitleList()->GetSelection(), 1);
-    finder.EndModal(wxID_CANCEL);
+    finder.Close();  // the close box (and Esc): Abbrechen, not OK on the selected book
   });
   fx.SendCommand(kCmdOpenFromList);
   EXPECT_TRUE(again.AllDone());

@@ -217,6 +217,11 @@ int CChooseBookOnCD::ShowModal() {
   return wxID_OK;
 }
 
+std::string CChooseBookOnCD::FirstBookOnRemovableDrive() {
+  const std::vector<Drive> drives = ::DriveList::WithBookInRoot(::DriveList::Read(), true);
+  return drives.empty() ? std::string() : drives[0].root + "ncc.html";
+}
+
 void CChooseBookOnCD::FillBookDrives() {
   std::vector<std::string> entries;
   m_drives = ::DriveList::WithBookInRoot(::DriveList::Read(), ExternalOnly != 0, &entries);

@@ -88,6 +88,9 @@ class CChooseBookOnCD : public wxDialog {
 
   // OnInitDialog's work, then the modal run unless AutoMode decides at once.
   int ShowModal() override;
+  // What automatic mode takes, without a window: the root + "ncc.html" of
+  // the first removable drive whose root holds a book; "" when there is none.
+  static std::string FirstBookOnRemovableDrive();
 
   wxListBox* DriveList() const { return m_list; }  // 1058
   wxCheckBox* ExternalOnlyBox() const { return m_external; }

@@ -99,11 +99,10 @@ void CFennick2Dlg::ImportZipBook() {
 void CFennick2Dlg::OpenCdBook(int mode) {
   std::string ncc;
   if (mode != 0) {
-    // Automatic, at start: the book open (if any) stays when no drive has one.
-    CChooseBookOnCD chooser;
-    chooser.AutoMode = mode;
-    if (!chooser.IsOk() || chooser.ShowModal() != wxID_OK) return;
-    ncc = chooser.ChosenNccPath;
+    // Automatic, at start: decided without a window (the dialog would never
+    // be shown), and the book open (if any) stays when no drive has one.
+    ncc = CChooseBookOnCD::FirstBookOnRemovableDrive();
+    if (ncc.empty()) return;
     CloseBook(true);
   } else {
     CloseBook(true);

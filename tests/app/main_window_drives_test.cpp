@@ -349,6 +349,12 @@ TEST(MainWindowDrives, AtStartTheFirstRemovableDriveWithABookInItsRootOpens) {
   setenv("KEL_ORVANE_AUDIO_SINK", "fakesink sync=true", 1);
   ASSERT_TRUE(fx.Window().BookOpen);
   EXPECT_EQ(fx.Window().BookFolder, first);
+  // The dialog in automatic mode takes the same drive without showing itself.
+  CChooseBookOnCD automatic;
+  automatic.AutoMode = 1;
+  EXPECT_EQ(automatic.ShowModal(), wxID_OK);
+  EXPECT_FALSE(automatic.IsShown());
+  EXPECT_EQ(automatic.ChosenNccPath, first + "ncc.html");
   // With its title clip, heard in full.
   const double title = SpokenBook().clips[0][0].End() - SpokenBook().clips[0][0].Begin();
   EXPECT_GT(capture.Samples().size(), 0.9 * title * audio_fixtures::kCaptureRate);

@@ -1,6 +1,7 @@
 #include "player/app/accessible_name.h"
 
 #include <dlfcn.h>
+#include <wx/dataview.h>
 #include <wx/window.h>
 
 namespace {
@@ -23,11 +24,21 @@ const Atk& TheAtk() {
   return atk;
 }
 
-void* AccessibleOf(wxWindow* window) {
+void* AccessibleOfWidget(void* widget) {
   const Atk& atk = TheAtk();
-  if (!window || !atk.getAccessible) return nullptr;
-  void* widget = window->GetHandle();
-  return widget ? atk.getAccessible(widget) : nullptr;
+  return widget && atk.getAccessible ? atk.getAccessible(widget) : nullptr;
+}
+
+// The widget that takes the keyboard focus, whose name a screen reader
+// speaks: for a list or a tree the view inside its scrolled window.
+void* FocusWidget(wxWindow* window) {
+  if (auto* view = dynamic_cast<wxDataViewCtrl*>(window)) return view->GtkGetTreeView();
+  return window->GetConnectWidget();
+}
+
+void* AccessibleOf(wxWindow* window) {
+  if (!window) return nullptr;
+  return AccessibleOfWidget(window->GetHandle());
 }
 
 }  // namespace
@@ -35,12 +46,17 @@ void* AccessibleOf(wxWindow* window) {
 namespace a11y {
 
 void SetAccessibleName(wxWindow* window, const std::string& name) {
-  if (void* accessible = AccessibleOf(window); accessible && TheAtk().setName)
-    TheAtk().setName(accessible, name.c_str());
+  if (!window || !TheAtk().setName) return;
+  void* outer = AccessibleOf(window);
+  void* inner = AccessibleOfWidget(FocusWidget(window));
+  for (void* accessible : {outer, inner})
+    if (accessible) TheAtk().setName(accessible, name.c_str());
 }
 
 std::string AccessibleName(wxWindow* window) {
-  void* accessible = AccessibleOf(window);
+  if (!window) return "";
+  void* accessible = AccessibleOfWidget(FocusWidget(window));
+  if (!accessible) accessible = AccessibleOf(window);
   if (!accessible || !TheAtk().getName) return "";
   const char* name = TheAtk().getName(accessible);
   return name ? name : "";

@@ -372,6 +372,9 @@ class CFennick2Dlg : public wxFrame {
   void PausePlaybackForPanel();
   void ResumePlayback();
   void MenuInterruption(bool menuClosed);
+  // The popup panel's sliders: the player's volume (0 to 100) and rate.
+  void SetPlayerVolume(int volume);
+  void SetPlayerRate(double rate);
 
   // ======================================================================
   // main_window_panel.cpp (popup panel openers)
@@ -382,6 +385,8 @@ class CFennick2Dlg : public wxFrame {
   void ShowSpeedPanel();               // button 1058
   void SelectPreviousHeadingButton();  // button 32775: the panel's SelectPreviousHeading
   void SelectNextHeadingButton();      // button 1056: the panel's SelectNextHeading
+  // Shows the panel with that code at the top-left corner of the button.
+  void OpenPanelAtButton(int code, int buttonId);
 
   // ======================================================================
   // main_window_navigation.cpp (page and group navigation)
@@ -391,6 +396,8 @@ class CFennick2Dlg : public wxFrame {
   void GoToPage();       // 32983
   void NextGroup();      // 32991
   void PreviousGroup();  // 32979
+  // The panel's group list: its entry (row of DivList) was chosen.
+  void SelectGroupFromPanel(int entry);
 
   // ======================================================================
   // main_window_bookmarks.cpp (bookmark commands)

@@ -25,14 +25,8 @@ void CFennick2Dlg::HighlightBackground() {}
 void CFennick2Dlg::HighlightItalic() {}
 void CFennick2Dlg::HighlightBold() {}
 void CFennick2Dlg::HighlightFontColor() {}
-
-// main_window_panel.cpp
-void CFennick2Dlg::ShowHeadingPanel() {}
-void CFennick2Dlg::ShowGroupPanel() {}
-void CFennick2Dlg::ShowVolumePanel() {}
-void CFennick2Dlg::ShowSpeedPanel() {}
-void CFennick2Dlg::SelectPreviousHeadingButton() {}
-void CFennick2Dlg::SelectNextHeadingButton() {}
+void CFennick2Dlg::SetPlayerVolume(int) {}
+void CFennick2Dlg::SetPlayerRate(double) {}
 
 // main_window_navigation.cpp
 void CFennick2Dlg::NextPage() {}
@@ -40,6 +34,7 @@ void CFennick2Dlg::PreviousPage() {}
 void CFennick2Dlg::GoToPage() {}
 void CFennick2Dlg::NextGroup() {}
 void CFennick2Dlg::PreviousGroup() {}
+void CFennick2Dlg::SelectGroupFromPanel(int) {}
 
 // main_window_bookmarks.cpp
 void CFennick2Dlg::SetBookmark() {}

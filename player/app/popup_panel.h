@@ -1,27 +1,132 @@
 #pragma once
-// CChild: the popup panel, a small window the main window creates once,
-// hidden, and shows next to the button that asks for it. It shows one control
-// at a time: the volume or speed slider, the heading tree (when the tree is not
-// docked), or the groups, bookmarks or search-terms list.
+// CChild: the popup panel, a small top-level window beside the main window.
+// The main window creates it once, hidden, and shows it at the button that
+// asks for it. It shows one control at a time, chosen by a panel code:
 //
-// For now it holds its heading tree (1000), which is the player's heading
-// tree when the tree is not docked; the other controls come with the panel's
-// commands. GUI thread only; lives as long as the main window.
+//   code 1  the volume slider      1055  (0 at the top is volume 100, 10 silence)
+//   code 2  the heading tree       1000  (the player's heading tree when not docked)
+//   code 3  the groups list        1041  (one entry per row of DivList)
+//   code 4  the bookmarks list     1026  (one entry per row of BookmarkList)
+//   code 5  the search-terms list  1003  (one entry per row of SearchHitList)
+//   code 6  the speed slider       1056  (0 at the top is rate 2.0, 10 is 1.0)
+//
+// Moving in the control acts at once. The keys typed in the panel belong to
+// it: Esc closes it (the focus goes back by ClosePanel's table and playback
+// resumes by the interruption rule), Space pauses or continues, F6 in the
+// heading tree goes to the text view without resuming, Enter does nothing;
+// the other keys move in the control. The close box only hides it.
+//
+// The lists are native lists a screen reader reads; the sliders are named by
+// the tooltip of the button that opens them, though the panel's caption
+// stays empty for them.
+//
+// Filling: the heading tree is filled by the book reading; the groups list
+// from DivList each time it opens; the bookmarks and search-terms lists by
+// their commands through SetEntries(), which also set OnBookmarkChosen and
+// OnSearchHitChosen. The main window sets the sliders from the player
+// (SetVolumePosition, SetSpeedPosition, or the sliders by their ids).
+//
+// Life: created hidden by the main window's init, only shown and hidden
+// after; Destroy() first cuts off everything that calls out of it. GUI
+// thread only.
 #include <wx/dialog.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class CFennick2Dlg;
+class wxDataViewItem;
 class wxDataViewTreeCtrl;
+class wxKeyEvent;
+class wxListBox;
+class wxSlider;
+
+// The panel codes.
+enum PanelCode : int {
+  kPanelNone = 0,
+  kPanelVolume = 1,
+  kPanelHeadings = 2,
+  kPanelGroups = 3,
+  kPanelBookmarks = 4,
+  kPanelSearchTerms = 5,
+  kPanelSpeed = 6,
+};
 
 class CChild : public wxDialog {
  public:
   // Created hidden, with the main window as its parent window.
   explicit CChild(CFennick2Dlg* owner);
+  ~CChild() override;
 
-  // The panel's heading tree, control 1000.
-  wxDataViewTreeCtrl* Tree() const { return m_tree; }
+  // Cuts off the handlers into the owner, then destroys the panel.
+  bool Destroy() override;
+
+  // Shows the control of the code with the panel's top-left corner at the
+  // screen point x, y, and gives it the focus. Any other code shows nothing.
+  void ShowPanel(int code, int x, int y);
+  // Gives the focus back (by the code shown) and resumes playback by the
+  // interruption rule. Esc runs it, then hides the panel.
+  void ClosePanel();
+  // The code of the control shown last (0 before the first).
+  int PanelCode() const { return m_code; }
+
+  // Step through the panel's heading tree: the next or previous heading in
+  // reading order starts (buttons 1056 and 32775). Nothing when the tree is
+  // empty or has no selection.
+  void SelectNextHeading();
+  void SelectPreviousHeading();
+  // Expands the item and, repeatedly, its last child, down to a heading
+  // without children. Nothing for no item.
+  void ExpandToLast(const wxDataViewItem& item);
+
+  // The controls, by their fixed ids.
+  wxDataViewTreeCtrl* Tree() const { return m_tree; }      // 1000
+  wxSlider* VolumeSlider() const { return m_volume; }      // 1055, 0 to 10
+  wxSlider* SpeedSlider() const { return m_speed; }        // 1056, 0 to 20
+  wxListBox* GroupList() const { return m_groups; }        // 1041
+  wxListBox* BookmarkList() const { return m_bookmarks; }  // 1026
+  wxListBox* SearchList() const { return m_searches; }     // 1003
+  // The control of a code; nullptr for another code.
+  wxWindow* Control(int code) const;
   CFennick2Dlg* Owner() const { return m_owner; }
 
+  // The sliders' positions from the player (the main window's sync).
+  void SetVolumePosition(int position);
+  void SetSpeedPosition(int position);
+
+  // Replaces the entries of a list (codes 3, 4, 5), none selected.
+  void SetEntries(int code, const std::vector<std::string>& entries);
+  // Selects entry index of a list without running its handler (-1: none).
+  void SelectEntry(int code, int index);
+
+  // What the reader's move to an entry of the bookmarks or search-terms list
+  // does, with the entry's index (its row in BookmarkList or SearchHitList).
+  // Empty: nothing. The groups list calls the owner's SelectGroupFromPanel.
+  std::function<void(int)> OnBookmarkChosen;
+  std::function<void(int)> OnSearchHitChosen;
+
+  // The volume and the rate the sliders' positions stand for.
+  static int VolumeOfPosition(int position);
+  static double RateOfPosition(int position);
+
  private:
+  void OnCharHook(wxKeyEvent& event);
+  void OnSlider();
+  void OnTreeSelectionChanged();
+  void OnListSelection(int code);
+  void FitShownControl();
+  void CutOff();
+  wxDataViewItem PreviousVisible(const wxDataViewItem& item) const;
+  void SelectHeadingItem(const wxDataViewItem& item);
+
   CFennick2Dlg* m_owner;
+  int m_code = kPanelNone;
+  bool m_cutOff = false;
+  wxSlider* m_volume = nullptr;
+  wxSlider* m_speed = nullptr;
+  wxListBox* m_bookmarks = nullptr;
+  wxListBox* m_searches = nullptr;
   wxDataViewTreeCtrl* m_tree = nullptr;
+  wxListBox* m_groups = nullptr;
 };

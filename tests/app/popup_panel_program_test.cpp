@@ -1,0 +1,186 @@
+// The popup panel on the real program, driven as a reader drives it: keys
+// sent with XTest, the audio captured, the focus asked over the bus, the
+// panel's controls read over AT-SPI as a screen reader reads them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11_windows.h"
+#include "player/app/control_ids.h"
+#include "player/app/settings_file.h"
+#include "player/app/ui_texts.h"
+#include "support/book_spoken_fixture.h"
+#include "support/gui_audio_fixtures.h"
+#include "support/gui_program.h"
+#include "support/gui_program_runner.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// A reader who keeps the heading tree in the panel (not docked), with
+// automatic playback, German texts and the standard book as the last one.
+void SeedReader(PlayerRun& run, const std::string& bookFolder, bool autoPlay) {
+  std::filesystem::create_directories(run.DataPath(""));
+  SettingsValues values;
+  SetSettingsDefaults(values, run.DataPath(""));
+  values.options.PlaybackVolume = 50;
+  values.options.PlaybackRate = 1.0;
+  values.options.AutoPlay = autoPlay;
+  values.global.AlwaysShowTree = 0;
+  values.global.OpenCdBookAtStart = 0;
+  values.global.CheckUpdatesAtStart = 0;
+  ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
+  ASSERT_TRUE(run.WriteDataFile("AResume.rv", {}));
+  ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {bookFolder}));
+}
+
+// Waits until the capture stops growing (the player paused or stopped).
+bool AudioStops(PlayerRun& run, int timeoutMs = 10000) {
+  size_t last = run.Audio().SampleCount();
+  int still = 0;
+  return WaitUntil(
+      [&] {
+        const size_t now = run.Audio().SampleCount();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 8;  // 0.4 s without a sample
+      },
+      timeoutMs);
+}
+
+// Whether a window with that caption is on the screen (mapped).
+bool Shown(ProgramSession& session, const std::string& caption) {
+  return !session.Run("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null").empty();
+}
+
+bool FocusIs(ProgramSession& session, int id, int timeoutMs = 10000) {
+  return WaitUntil([&] { return session.QueryFocus() == (kQueryFocusTag | static_cast<unsigned>(id)); },
+                   timeoutMs);
+}
+
+class PanelProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { m_book = spoken_fixture::WriteStandard(m_books.Path() + "standard/"); }
+  TempFolder m_books;
+  spoken_fixture::SpokenBook m_book;
+};
+
+TEST_F(PanelProgram, HeadingPanelPausesF6GoesToTheTextViewWithoutResumingAndEscResumes) {
+  PlayerRun run;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, m_book.written.folder, true));
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(run.Keys("alt+l"));
+  ASSERT_TRUE(run.WaitForAudio(m_book.written.clips[0][0].End() + 1.0)) << run.Stderr();
+  const std::string caption = "Ebenen";
+
+  // The structure view: the panel with the heading tree, paused.
+  ASSERT_TRUE(run.Keys("n"));
+  ASSERT_TRUE(WaitUntil([&] { return Shown(run.Session(), caption); })) << "the heading panel shown";
+  EXPECT_TRUE(FocusIs(run.Session(), kIdPanelTree)) << "the tree focused";
+  ASSERT_TRUE(AudioStops(run)) << "paused";
+
+  // F6 in the panel: the main window's sound, the text view, still paused.
+  run.Audio().Clear();
+  run.Session().Run("xdotool key F6");
+  EXPECT_TRUE(FocusIs(run.Session(), kIdTextView)) << "the text view focused";
+  EXPECT_TRUE(WaitUntil([&] { return !Shown(run.Session(), caption); })) << "the panel hidden";
+  ASSERT_TRUE(AudioStops(run));
+  const double heard = static_cast<double>(run.Audio().SampleCount()) / audio_fixtures::kCaptureRate;
+  EXPECT_GT(heard, 0.1) << "MainWindow.wav was played";
+  EXPECT_LT(heard, 3.0) << "and nothing more";
+  EXPECT_FALSE(run.WaitForAudio(1.0, 2000)) << "not resumed";
+
+  // Esc in the panel: the focus to the headings button, and playback goes on.
+  ASSERT_TRUE(run.Keys("n"));
+  ASSERT_TRUE(WaitUntil([&] { return Shown(run.Session(), caption); }));
+  ASSERT_TRUE(FocusIs(run.Session(), kIdPanelTree));
+  run.Session().Run("xdotool key Escape");
+  EXPECT_TRUE(FocusIs(run.Session(), kIdButtonHeadings)) << "the headings button focused";
+  EXPECT_TRUE(run.WaitForAudio(1.0)) << "resumed";
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
+struct Accessible {
+  std::string role, name;
+};
+
+std::vector<Accessible> Dump(ProgramSession& session) {
+  std::vector<Accessible> nodes;
+  std::istringstream in(
+      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_dump.py' 2>/dev/null"));
+  for (std::string line; std::getline(in, line);) {
+    Accessible a;
+    std::istringstream fields(line);
+    std::getline(fields, a.role, '\t');
+    std::getline(fields, a.name, '\t');
+    nodes.push_back(a);
+  }
+  return nodes;
+}
+
+bool Has(ProgramSession& session, const std::set<std::string>& roles, const std::string& name) {
+  for (const auto& a : Dump(session))
+    if (roles.count(a.role) && a.name == name) return true;
+  return false;
+}
+
+TEST_F(PanelProgram, EveryControlOfThePanelHasANameAndRoleForAScreenReader) {
+  ProgramSession session(true);
+  // The book opens from the file dialog; the tree stays in the panel.
+  {
+    std::filesystem::create_directories(session.DataFolder());
+    SettingsValues values;
+    SetSettingsDefaults(values, session.DataFolder());
+    values.options.PlaybackVolume = 50;
+    values.options.PlaybackRate = 1.0;
+    values.global.AlwaysShowTree = 0;
+    values.global.OpenCdBookAtStart = 0;
+    values.global.CheckUpdatesAtStart = 0;
+    ASSERT_TRUE(SaveSettingsFile(values, session.DataFolder()));
+  }
+  session.Folder().Write("answers.txt", m_book.Ncc() + "\n");
+  auto player = session.Start();
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  ASSERT_TRUE(WaitUntil([&] { return Dump(session).size() >= 10; }, 20000)) << "registered over AT-SPI";
+  X11TopLevels x11(session.Display().c_str());
+  const auto window = x11.FindByCaption("KEL - KEL Orvane");
+  session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key ctrl+o");
+
+  LoadGermanTexts();
+  struct PanelCase {
+    int button;           // UiTexts index of the button's name
+    const char* caption;  // of the panel window ("" for the sliders)
+    std::set<std::string> roles;
+    std::string name;  // of the control
+  } cases[] = {
+      {225, "", {"slider"}, UiTexts[225]},
+      {229, "", {"slider"}, UiTexts[229]},
+      {219, "Ebenen", {"tree table", "tree", "table"}, "Ebenen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(UiTexts[c.button]);
+    // The book's menus come once it is open: wait for the button to act.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          int status = 1;
+          session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_click.py' '" + UiTexts[c.button] +
+                          "' 2>/dev/null",
+                      &status);
+          return status == 0 && Has(session, c.roles, c.name);
+        },
+        20000))
+        << "the panel's control over AT-SPI";
+    session.Run("xdotool key Escape");
+  }
+  x11.RequestClose(window);
+  EXPECT_EQ(player->WaitExit(15000), 0);
+}
+
+}  // namespace

@@ -452,11 +452,7 @@ void CFennick2Dlg::OpenTreePanelFromStructureView() {
 }
 
 void CFennick2Dlg::ShowHeadingTreePanelAt(const wxPoint& where) {
-  if (!Panel) return;
-  Panel->Move(where);
-  Panel->Show();
-  Panel->Raise();
-  if (Panel->Tree()) Panel->Tree()->SetFocus();
+  if (Panel) Panel->ShowPanel(kPanelHeadings, where.x, where.y);
 }
 
 // ---------------------------------------------------------------------------

@@ -81,7 +81,7 @@ TEST_F(PanelProgram, HeadingPanelPausesF6GoesToTheTextViewWithoutResumingAndEscR
   const std::string caption = "Ebenen";
 
   // The structure view: the panel with the heading tree, paused.
-  ASSERT_TRUE(run.Keys("n"));
+  ASSERT_TRUE(run.Keys("F6"));
   ASSERT_TRUE(WaitUntil([&] { return Shown(run.Session(), caption); })) << "the heading panel shown";
   EXPECT_TRUE(FocusIs(run.Session(), kIdPanelTree)) << "the tree focused";
   ASSERT_TRUE(AudioStops(run)) << "paused";

@@ -388,15 +388,19 @@ TEST_F(KeyboardRouting, MenusOpenByMnemonicAndF10FromEveryControl) {
     e.Skip();
   });
   wxMenuBar* bar = window->GetMenuBar();
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i) bar->EnableTop(i, true);
   for (int id : {kIdTextView, kIdCurrentTextField, kIdDockedTree, kIdButtonPlay}) {
     FocusOn(id);
-    // Alt+D: the DAISY menu.
-    const int before = opened;
-    Press('D', wxMOD_ALT);
-    EXPECT_TRUE(PumpUntil([&] { return opened > before; }, kWaitMs)) << "Alt+D from " << id;
-    Press(WXK_ESCAPE);
-    Press(WXK_ESCAPE);
-    PumpFor(200);
+    // Alt+D: the DAISY menu; Alt+T: the Text menu, as with a book open.
+    for (char letter : {'D', 'T'}) {
+      const int before = opened;
+      Press(letter, wxMOD_ALT);
+      EXPECT_TRUE(PumpUntil([&] { return opened > before; }, kWaitMs)) << "Alt+" << letter << " from " << id;
+      Press(WXK_ESCAPE);
+      Press(WXK_ESCAPE);
+      PumpFor(200);
+      FocusOn(id);
+    }
   }
   // F10 from the page.
   FocusOn(kIdTextView);

@@ -3,7 +3,10 @@
 #include <dlfcn.h>
 #include <glib.h>
 #include <wx/menu.h>
+#include <wx/evtloop.h>
 #include <wx/window.h>
+
+#include <vector>
 
 namespace {
 
@@ -24,7 +27,17 @@ struct GtkFunctions {
   GetFocus submenu = nullptr;
   using Deselect = void (*)(void* menuShell);
   Deselect deselect = nullptr;
+  using GetWindow = void* (*)(void* widget);
+  using DisplayDefault = void* (*)();
+  using DisplayFlush = void (*)(void* display);
+  GetWindow getWindow = nullptr;
+  DisplayDefault displayDefault = nullptr;
+  DisplayFlush displayFlush = nullptr;
 
+  template <typename F>
+  static F Find(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+  }
   GtkFunctions() {
     getFocus = reinterpret_cast<GetFocus>(dlsym(RTLD_DEFAULT, "gtk_window_get_focus"));
     isAncestor = reinterpret_cast<IsAncestor>(dlsym(RTLD_DEFAULT, "gtk_widget_is_ancestor"));
@@ -33,6 +46,9 @@ struct GtkFunctions {
     isVisible = reinterpret_cast<WidgetTest>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
     mnemonicActivate =
         reinterpret_cast<MnemonicActivate>(dlsym(RTLD_DEFAULT, "gtk_widget_mnemonic_activate"));
+    getWindow = Find<GetWindow>("gtk_widget_get_window");
+    displayDefault = Find<DisplayDefault>("gdk_display_get_default");
+    displayFlush = Find<DisplayFlush>("gdk_display_flush");
   }
 };
 
@@ -73,4 +89,107 @@ bool OpenMenuOfBar(wxMenuBar* bar, int index, bool firstSelected) {
   if (!firstSelected && gtk.submenu && gtk.deselect)
     if (void* menu = gtk.submenu(target)) gtk.deselect(menu);
   return true;
+}
+
+namespace {
+
+// The head of every GdkEvent (GdkEventAny).
+struct GdkEventHead {
+  int type;
+  void* window;
+};
+constexpr int kGdkDelete = 0;
+constexpr int kGdkKeyPress = 8;
+constexpr int kGdkKeyRelease = 9;
+
+struct GdkEvents {
+  using Handler = void (*)(void* event, void* data);
+  using SetHandler = void (*)(Handler handler, void* data, void (*notify)(void*));
+  using DoEvent = void (*)(void* event);
+  using Copy = void* (*)(const void* event);
+  using Pending = int (*)();
+  using Iterate = int (*)(int blocking);
+  SetHandler setHandler = GtkFunctions::Find<SetHandler>("gdk_event_handler_set");
+  DoEvent mainDoEvent = GtkFunctions::Find<DoEvent>("gtk_main_do_event");
+  Copy copy = GtkFunctions::Find<Copy>("gdk_event_copy");
+  DoEvent put = GtkFunctions::Find<DoEvent>("gdk_event_put");
+  DoEvent free = GtkFunctions::Find<DoEvent>("gdk_event_free");
+  Pending pending = GtkFunctions::Find<Pending>("gtk_events_pending");
+  Iterate iterate = GtkFunctions::Find<Iterate>("gtk_main_iteration_do");
+  bool Ok() const { return setHandler && mainDoEvent && copy && put && free && pending && iterate; }
+};
+
+const GdkEvents& Events() {
+  static const GdkEvents events;
+  return events;
+}
+
+}  // namespace
+
+struct CloseRequestWatch::Impl {
+  void* gdkWindow = nullptr;
+  std::function<void()> onRequest;
+  bool inputOnly = false;   // TakeInQueuedKeys runs: other events wait
+  std::vector<void*> held;  // copies of the events that wait
+  static Impl* current;
+
+  // GUI thread: every event GDK hands to GTK while the watch lives. GTK
+  // drops a close request for a window behind a modal dialog before anyone
+  // hears of it; here it is seen first.
+  static void OnEvent(void* event, void* data) {
+    auto* self = static_cast<Impl*>(data);
+    const auto* head = static_cast<const GdkEventHead*>(event);
+    if (head->type == kGdkDelete && head->window == self->gdkWindow && self->onRequest) self->onRequest();
+    if (self->inputOnly && head->type != kGdkKeyPress && head->type != kGdkKeyRelease) {
+      self->held.push_back(Events().copy(event));
+      return;
+    }
+    Events().mainDoEvent(event);
+  }
+};
+
+CloseRequestWatch::Impl* CloseRequestWatch::Impl::current = nullptr;
+
+CloseRequestWatch::CloseRequestWatch(wxWindow* top, std::function<void()> onRequest) : m_impl(new Impl) {
+  m_impl->onRequest = std::move(onRequest);
+  const GtkFunctions& gtk = Gtk();
+  if (!top || !top->GetHandle() || !gtk.getWindow || !Events().Ok() || Impl::current) return;
+  m_impl->gdkWindow = gtk.getWindow(top->GetHandle());
+  if (!m_impl->gdkWindow) return;
+  Events().setHandler(&Impl::OnEvent, m_impl, nullptr);
+  Impl::current = m_impl;
+}
+
+CloseRequestWatch::~CloseRequestWatch() {
+  if (Impl::current == m_impl) {
+    // GTK's own handler again (what GTK installs, through a plain call).
+    Events().setHandler([](void* event, void*) { Events().mainDoEvent(event); }, nullptr, nullptr);
+    Impl::current = nullptr;
+  }
+  delete m_impl;
+}
+
+void TakeInQueuedKeys() {
+  CloseRequestWatch::Impl* watch = CloseRequestWatch::Impl::current;
+  if (!watch) {
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
+    return;
+  }
+  const GdkEvents& gdk = Events();
+  watch->inputOnly = true;
+  while (gdk.pending()) gdk.iterate(0);
+  watch->inputOnly = false;
+  for (void* event : watch->held) {
+    gdk.put(event);
+    gdk.free(event);
+  }
+  watch->held.clear();
+}
+
+void RaiseWithFocusNow(wxWindow* top) {
+  if (!top) return;
+  top->Raise();
+  const GtkFunctions& gtk = Gtk();
+  if (gtk.displayDefault && gtk.displayFlush)
+    if (void* display = gtk.displayDefault()) gtk.displayFlush(display);
 }

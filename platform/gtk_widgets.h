@@ -2,6 +2,7 @@
 // What the toolkit does not tell of its GTK widgets: where the keyboard focus
 // is when it sits in a widget the toolkit does not know (the web view's inner
 // parts). GUI thread only.
+#include <functional>
 #include <string>
 
 class wxMenuBar;
@@ -16,3 +17,33 @@ bool NativeFocusWithin(wxWindow* top, wxWindow* window);
 // first item selected when firstSelected (a mnemonic), else none (F10, where
 // Down then selects the first). False when there is no such menu.
 bool OpenMenuOfBar(wxMenuBar* bar, int index, bool firstSelected);
+
+// Sees every request of the window manager to close the top-level window
+// `top` (WM_DELETE_WINDOW: its close box, Alt+F4 on a desktop) for as long
+// as it lives, also while a modal dialog runs, when the toolkit drops such a
+// request without a word. onRequest runs on the GUI thread before the
+// toolkit handles the request. `top` must be shown. One watch at a time;
+// GUI thread only.
+class CloseRequestWatch {
+ public:
+  CloseRequestWatch(wxWindow* top, std::function<void()> onRequest);
+  ~CloseRequestWatch();
+  CloseRequestWatch(const CloseRequestWatch&) = delete;
+  CloseRequestWatch& operator=(const CloseRequestWatch&) = delete;
+
+  struct Impl;
+
+ private:
+  Impl* m_impl;
+};
+
+// Lets the key presses queued for the display reach their windows now, and
+// nothing else (other events wait for the event loop): for a window about
+// to go that must not lose what was typed at it while the GUI thread was busy.
+void TakeInQueuedKeys();
+
+// Brings `top` to the front with the keyboard focus and sends that to the
+// display at once, so that keys typed during a blocking step that follows
+// are queued for it (a closed dialog would otherwise leave the focus on
+// nothing where no window manager gives it back).
+void RaiseWithFocusNow(wxWindow* top);

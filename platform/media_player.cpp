@@ -43,6 +43,7 @@ class COcx1_player::Impl {
   void SetVolume(int volume);
   void SetMute(bool mute);
   double Duration() const;
+  void Shutdown();
 
   std::string m_url;
   int m_openState = kOpenUndefined;
@@ -126,13 +127,27 @@ COcx1_player::Impl::Impl() {
   gst_object_unref(bus);
 }
 
-COcx1_player::Impl::~Impl() {
+COcx1_player::Impl::~Impl() { Shutdown(); }
+
+void COcx1_player::Impl::Shutdown() {
+  m_onPlayStateChange = nullptr;
+  m_onError = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_probeMutex);
+    m_probe = nullptr;
+  }
+  m_events.clear();
   if (m_deliverSource) g_source_remove(m_deliverSource);
+  m_deliverSource = 0;
   if (m_busWatch) g_source_remove(m_busWatch);
+  m_busWatch = 0;
   if (m_playbin) {
     gst_element_set_state(m_playbin, GST_STATE_NULL);
     gst_object_unref(m_playbin);
+    m_playbin = nullptr;
   }
+  m_openState = kOpenUndefined;
+  m_playState = kStopped;
 }
 
 void COcx1_player::Impl::InstallSink() {
@@ -402,6 +417,7 @@ COcx1_player::COcx1_player()
 COcx1_player::~COcx1_player() = default;
 
 void COcx1_player::put_URL(const std::string& path) { m_impl->Open(path); }
+void COcx1_player::Shutdown() { m_impl->Shutdown(); }
 std::string COcx1_player::get_URL() const { return m_impl->m_url; }
 int COcx1_player::get_openState() const { return m_impl->m_openState; }
 int COcx1_player::get_playState() const { return m_impl->m_playState; }

@@ -132,6 +132,12 @@ class COcx1_player {
   // An error was added to the error queue.
   void SetErrorHandler(std::function<void()> handler);
 
+  // The first step of closing the window that owns the player: playback
+  // stops, the medium closes, no event is delivered any more (the handlers
+  // are dropped, the bus watch and the queued events go) and the probe is
+  // removed. Later operations do nothing. Runs once; GUI thread.
+  void Shutdown();
+
   // --- the test and benchmark seam ---
   // The GStreamer sink description used from the next put_URL on; "" goes
   // back to KEL_ORVANE_AUDIO_SINK, else the system's default sink.

@@ -91,7 +91,12 @@ struct CExplorer1_textview::Impl {
   std::string expected;
   bool committed = false;
   std::string location;  // the completed page's address, without fragment
+  bool cutOff = false;   // the window is closing: no more events, no scripts
 };
+
+namespace {
+int g_scriptDepth = 0;  // scripts waiting for their result, nested
+}  // namespace
 
 CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std::make_unique<Impl>()) {
   // WebKit keeps its own storage (HSTS, local storage, caches) in a folder
@@ -105,6 +110,10 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
   m_impl->view = view;
 
   view->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
+    if (m_impl->cutOff) {
+      event.Veto();
+      return;
+    }
     const std::string url = ToUtf8(event.GetURL());
     if (IsBlank(url)) return;
     const std::string address = AddressFromUrl(url);
@@ -137,10 +146,12 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     }
   });
   view->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {
+    if (m_impl->cutOff) return;
     const std::string url = ToUtf8(event.GetURL());
     if (!IsBlank(url) && PageOf(url) == m_impl->expected) m_impl->committed = true;
   });
   view->Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) {
+    if (m_impl->cutOff) return;
     const std::string url = ToUtf8(event.GetURL());
     if (IsBlank(url) || !m_impl->committed) return;
     const std::string address = AddressFromUrl(url);
@@ -157,7 +168,9 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
                  ToUtf8(event.GetString()).c_str());
   });
   // There is one view: a link that wants a window of its own opens here.
-  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& event) { Navigate(ToUtf8(event.GetURL())); });
+  view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& event) {
+    if (!m_impl->cutOff) Navigate(ToUtf8(event.GetURL()));
+  });
 }
 
 CExplorer1_textview::~CExplorer1_textview() {
@@ -170,7 +183,7 @@ wxWindow* CExplorer1_textview::GetWindow() const { return m_impl->view.get(); }
 
 void CExplorer1_textview::Navigate(const std::string& address) {
   wxWebView* view = m_impl->view.get();
-  if (!view) return;
+  if (!view || m_impl->cutOff) return;
   // The shown document is on its way out: none is given until the new one is there.
   m_impl->completed = m_impl->committed = false;
   m_impl->expected.clear();
@@ -190,15 +203,30 @@ int CExplorer1_textview::get_Height() const {
 
 std::string CExplorer1_textview::get_LocationName() const { return m_impl->location; }
 
+bool CExplorer1_textview::ScriptRunning() { return g_scriptDepth > 0; }
+
+void CExplorer1_textview::CutOff() {
+  if (m_impl->cutOff) return;
+  m_impl->cutOff = true;
+  m_impl->completed = false;
+  OnBeforeNavigate2 = nullptr;
+  OnDocumentComplete = nullptr;
+  // A page on its way would end in WebKit's load signals: stop it now.
+  if (wxWebView* view = m_impl->view.get()) view->Stop();
+}
+
 std::optional<std::string> CExplorer1_textview::RunScript(const std::string& script) const {
   wxWebView* view = m_impl->view.get();
-  if (!view || !m_impl->completed) return std::nullopt;
+  if (!view || !m_impl->completed || m_impl->cutOff) return std::nullopt;
   wxString output;
   bool ok;
   {
     // wx reports a failed script in a log box by default; we say it here.
     wxLogNull quiet;
+    // The wait for the result turns the event loop (see ScriptRunning).
+    ++g_scriptDepth;
     ok = view->RunScript(wxString::FromUTF8(script), &output);
+    --g_scriptDepth;
   }
   if (!ok) {
     std::fprintf(stderr, "text view: script failed: %s\n", ToUtf8(output).c_str());

@@ -93,13 +93,24 @@ class CExplorer1_textview {
   std::function<void(const std::string& address)> OnDocumentComplete;
 
   // Runs a script on the shown page and gives its result as a string (the
-  // script's value made a string); none when the script failed or no page
-  // is there. Errors go to the log, never to a box.
+  // script's value made a string); none when the script failed, no page is
+  // there or the view has been cut off. Errors go to the log, never to a box.
   std::optional<std::string> RunScript(const std::string& script) const;
 
   // A key that scrolls a page (arrows, Page Up/Down, Home, End) scrolls the
   // shown page; false for any other key. Space is the window's.
   bool ScrollForKey(int keyCode, bool shift, bool ctrl) const;
+
+  // True while a script of any text view waits for its result: the event
+  // loop is turning inside that call, and whoever called it returns into
+  // its window afterwards, so no window may be destroyed meanwhile.
+  static bool ScriptRunning();
+
+  // The first step of closing the window that holds the view: no event
+  // reaches the handlers above any more (they are emptied), the page stops
+  // loading, and every later script answers none at once. The view itself
+  // stays until its parent goes. A script still waiting returns normally.
+  void CutOff();
 
  private:
   struct Impl;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/gtk_widgets.h"
 #include "platform/prompts.h"
 #include "player/app/ui_texts.h"
 #include "player/book/folders.h"
@@ -62,6 +63,7 @@ CA_Daisy::CA_Daisy(wxWindow* parent, TocTreeWriter* tocTree, BookTable* headingL
   m_progress->SetValue(0);
   Bind(wxEVT_TIMER, &CA_Daisy::OnTimer, this, 1);
   Bind(wxEVT_CLOSE_WINDOW, &CA_Daisy::OnClose, this);
+  Bind(wxEVT_CHAR_HOOK, &CA_Daisy::OnCharHook, this);
 }
 
 int CA_Daisy::ShowModal() {
@@ -85,13 +87,23 @@ void CA_Daisy::OnTimer(wxTimerEvent&) {
   int result = m_reader.ReadNcc(this);
   m_reading = false;
   m_done = true;
+  // Keys typed during the reading are still queued for this dialog, which
+  // goes away now: take them in while it is there, and nothing else.
+  TakeInQueuedKeys();
   EndModal(result == kNccRead ? wxID_OK : wxID_CANCEL);
 }
 
 void CA_Daisy::OnClose(wxCloseEvent& event) {
   // Closing before the reading would take an unread book for one that did
   // not open; the dialog has no button that Enter or Escape could press.
+  // Whoever asked wants the player closed: that is done when the book is open.
+  m_closeAsked = true;
   if (event.CanVeto() && !m_done) event.Veto();
+}
+
+void CA_Daisy::OnCharHook(wxKeyEvent& event) {
+  // The dialog itself takes no key: each is the main window's, later.
+  m_typed.push_back(event);
 }
 
 void CA_Daisy::TocItemsRead(int entriesRead, int tocItems) {

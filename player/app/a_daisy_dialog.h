@@ -4,12 +4,16 @@
 // tree, showing the entries read on its progress bar, and ends itself:
 // wxID_OK when the NCC was read (whatever became of its SMIL files),
 // wxID_CANCEL when ncc.html did not open (after telling the reader so).
-// The reading cannot be cancelled, nor the dialog closed before it is done. Created for one run; GUI thread
-// only.
+// The reading cannot be cancelled, nor the dialog closed before it is done:
+// a request to close it and the keys typed while it is up are kept for the
+// main window, which acts on them once the book is open. Created for one
+// run; GUI thread only.
 #include <wx/dialog.h>
+#include <wx/event.h>
 #include <wx/timer.h>
 
 #include <string>
+#include <vector>
 
 #include "player/book/book_info.h"
 #include "player/book/ncc_reader.h"
@@ -34,10 +38,16 @@ class CA_Daisy : public wxDialog, private ReadProgress {
   // After wxID_OK: what the reading found.
   BookInfo Info() const { return m_reader.Info(); }
   const BookFlags& Flags() const { return m_reader.Flags(); }
+  // After the run: whether someone asked to close the dialog (the window
+  // manager's close, Alt+F4 on a desktop), and the key presses it received,
+  // in their order.
+  bool CloseAsked() const { return m_closeAsked; }
+  const std::vector<wxKeyEvent>& TypedKeys() const { return m_typed; }
 
  private:
   void OnTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnCharHook(wxKeyEvent& event);
 
   // ReadProgress
   void TocItemsRead(int entriesRead, int tocItems) override;
@@ -53,4 +63,6 @@ class CA_Daisy : public wxDialog, private ReadProgress {
   bool m_reading = false;
   bool m_done = false;
   int m_range = 1;
+  bool m_closeAsked = false;
+  std::vector<wxKeyEvent> m_typed;
 };

@@ -76,11 +76,11 @@ std::string FindDataFolder(const std::string& programFolder) {
     base = home;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     base += "/.local/share";
-    // The default location is made on first use, as the desktop does.
-    MakeFolders(base);
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  // Only the player's own folder is made; a missing XDG_DATA_HOME is not.
+  // A base folder that does not exist yet is made, private to the user, as
+  // the desktop's rules for it say; then the player's own folder in it.
+  MakeFolders(base);
   const std::string folder = base + "/KEL Orvane";
   if (!IsFolder(folder)) mkdir(folder.c_str(), 0700);
   return IsFolder(folder) ? folder + "/" : programFolder;

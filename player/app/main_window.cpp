@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <wx/bmpbuttn.h>
 #include <wx/dataview.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -240,8 +241,17 @@ CFennick2Dlg::CFennick2Dlg() {
 }
 
 CFennick2Dlg::~CFennick2Dlg() {
-  m_dbus.reset();
+  // A window deleted without ExitPlayer (the tests make and drop windows)
+  // goes by the same rule: nothing calls into it once its members go.
+  m_closing = true;
+  CutOffCallbacks();
   OnDestroyWindow();
+}
+
+void CFennick2Dlg::Later(std::function<void()> f) {
+  CallAfter([this, f = std::move(f)] {
+    if (!m_closing) f();
+  });
 }
 
 void CFennick2Dlg::BindMessageMap() {
@@ -330,14 +340,21 @@ bool CFennick2Dlg::OnInitDialog() {
   // 24.
   OnFocusTextView();
   // 25, 26. Long actions run once the window is on screen, the CD book first.
-  if (OpenCdBookAtStartSetting()) CallAfter([this] { OpenCdBook(1); });
-  if (CheckUpdatesAtStartSetting()) CallAfter([this] { CheckForUpdates(0); });
+  if (OpenCdBookAtStartSetting()) Later([this] { OpenCdBook(1); });
+  if (CheckUpdatesAtStartSetting()) Later([this] { CheckForUpdates(0); });
   // 27.
   return false;
 }
 
 void CFennick2Dlg::ExitPlayer() {
-  if (m_destroyHandled) return;
+  if (m_closing || m_destroyHandled) return;
+  // A book that is opening blocks the window or runs a dialog of its own:
+  // the close is done as soon as the opening is over (OpenBook).
+  if (m_opening > 0) {
+    m_closePending = true;
+    return;
+  }
+  m_closing = true;
   // 1. The open book's reading state.
   if (BookOpen) {
     BookOpen = false;
@@ -348,10 +365,71 @@ void CFennick2Dlg::ExitPlayer() {
   }
   // 2. In every case, the settings.
   SaveSettings();
-  // 3. End the window; it goes away at once, its resources after the closing sound.
+  // 3. End the window: it goes from the screen at once, nothing calls into
+  //    it any more, its resources go after the closing sound.
   Hide();
+  CutOffCallbacks();
   OnDestroyWindow();
+  FinishClose();
+}
+
+void CFennick2Dlg::CutOffCallbacks() {
+  if (m_cutOff) return;
+  m_cutOff = true;
+  // Timers 1 and 2, and the close's own.
+  KillPlaybackTimers();
+  // The text view: WebKit's events, pages on their way, scripts.
+  if (TextView) TextView->CutOff();
+  m_textViewComplete = nullptr;
+  // The media player: its bus watch, queued events and handlers.
+  MediaPlayer.Shutdown();
+  // Other programs.
+  m_dbus.reset();
+  // The book tables' notifications.
+  for (BookTable* table : {&HeadingList, &ParList, &PageList, &BookmarkList, &SearchHitList, &DivList})
+    table->SetRowChangedHandler(nullptr);
+  // The popup panel, with whatever it holds.
+  if (Panel) {
+    Panel->Destroy();
+    Panel = nullptr;
+  }
+}
+
+namespace {
+// A timer that runs a function (no event reaches the window for it).
+class CallbackTimer : public wxTimer {
+ public:
+  explicit CallbackTimer(std::function<void()> f) : m_f(std::move(f)) {}
+  void Notify() override { m_f(); }
+
+ private:
+  std::function<void()> m_f;
+};
+}  // namespace
+
+void CFennick2Dlg::FinishClose() {
+  // Inside a nested event loop (a script of the text view waiting for its
+  // result, a modal dialog) the code that started that loop returns into
+  // this window afterwards: it goes only once no such loop runs.
+  const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (CExplorer1_textview::ScriptRunning() || (loop && !loop->IsMain())) {
+    if (!m_finishTimer) m_finishTimer = std::make_unique<CallbackTimer>([this] { FinishClose(); });
+    m_finishTimer->StartOnce(20);
+    return;
+  }
+  if (m_finishTimer) m_finishTimer->Stop();
   Destroy();
+}
+
+bool CFennick2Dlg::TryBefore(wxEvent& event) {
+  // A closing window takes no more commands, keys, timer ticks or deferred calls.
+  if (m_closing) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_MENU || type == wxEVT_BUTTON || type == wxEVT_TIMER || type == wxEVT_CHAR_HOOK ||
+        type == wxEVT_KEY_DOWN || type == wxEVT_CHAR || type == wxEVT_ASYNC_METHOD_CALL)
+      return true;
+  }
+  return wxFrame::TryBefore(event);
 }
 
 void CFennick2Dlg::OnCloseWindow(wxCloseEvent&) {
@@ -362,6 +440,7 @@ void CFennick2Dlg::OnCloseWindow(wxCloseEvent&) {
 void CFennick2Dlg::OnDestroyWindow() {
   if (m_destroyHandled) return;
   m_destroyHandled = true;
+  if (m_finishTimer) m_finishTimer->Stop();
   // Accelerators belong to the window and go with it.
   if (Panel) {
     Panel->Destroy();

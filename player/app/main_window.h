@@ -20,6 +20,22 @@
 // (kCommandMap in main_window.cpp) when they are not already there. Handlers
 // the map already names have an empty body in main_window_pending.cpp:
 // delete that body when you define the handler in your file.
+//
+// Closing (the rule for this window and every later one): a window can be
+// closed at any moment, also from inside a nested event loop (a script of the
+// text view waits for its result with the loop turning; a modal dialog runs
+// one). ExitPlayer saves first, then CutOffCallbacks() cuts off every source
+// that can still call into the window, before any control goes: the text
+// view's WebKit events and scripts, the media player's bus watch and queued
+// events, the timers, the D-Bus endpoint and the popup panel. From then on
+// Closing() is true, TryBefore drops the window's own events, and the window
+// is destroyed only once no nested loop runs (FinishClose). So:
+//   - whatever you connect (a timer, a watch, a callback handed to a platform
+//     object), cut it off in CutOffCallbacks, in your own line there;
+//   - use Later(), never a bare CallAfter: it skips the call once the window
+//     closes;
+//   - a close asked for while a book opens is kept (m_closePending) and done
+//     when the opening is over, never dropped.
 #include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -80,6 +96,11 @@ class CFennick2Dlg : public wxFrame {
   // Enter and Esc: never close the main window.
   void OnOK() {}
   void OnCancel() {}
+  // The window has begun to close (see the rule above): nothing may start.
+  bool Closing() const { return m_closing; }
+  // Runs f on the GUI thread once the current event is done, unless the
+  // window has begun to close by then. Use it for every deferred call.
+  void Later(std::function<void()> f);
 
   // The window interface for other programs (served on the session D-Bus).
   // 0x534B0000 or-ed with the low 16 bits of the focused control's id, or
@@ -189,6 +210,9 @@ class CFennick2Dlg : public wxFrame {
   // resumes at its stored position, or at resumeHeading when given. False
   // when the book could not be read.
   bool OpenBook(bool playTitleClip, std::optional<int> resumeHeading);
+  // OpenBook's steps proper; the keys the progress dialog received go to typed.
+  bool ReadAndResumeBook(bool playTitleClip, std::optional<int> resumeHeading,
+                         std::vector<wxKeyEvent>& typed);
   void EnableBookMenus(bool hasAudio, bool hasGroups, bool hasNccPages, bool hasFootnote, bool hasSidebar,
                        bool hasProdnote, bool hasPageNumbers, bool hasTextFiles);
   // The open-file dialog for a book's ncc.html; "" when cancelled.
@@ -466,6 +490,17 @@ class CFennick2Dlg : public wxFrame {
   // What the window does when it goes away: free the accelerators, the
   // panel and the tooltips, and play the closing sound. Runs once.
   void OnDestroyWindow();
+  // The teardown rule's steps (see the header comment): cut off every
+  // source of calls into the window, then destroy it once no nested event
+  // loop runs. Both run once.
+  void CutOffCallbacks();
+  void FinishClose();
+  bool TryBefore(wxEvent& event) override;
+  bool m_closing = false;       // ExitPlayer has begun
+  bool m_closePending = false;  // a close came while a book opened
+  int m_opening = 0;            // OpenBook is running (nested opens count)
+  bool m_cutOff = false;
+  std::unique_ptr<wxTimer> m_finishTimer;  // retries FinishClose while a nested loop runs
 
   // main_window_keys.cpp
   void OnKeyProfileCharHook(wxKeyEvent& event);

@@ -1,11 +1,13 @@
 // Opening and closing books: the close step every opening runs first, the
 // open step that reads a book and resumes it, the flows of the DAISY menu,
 // and the menus a book enables.
+#include <wx/accel.h>
 #include <wx/menu.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "platform/gtk_widgets.h"
 #include "platform/prompts.h"
 #include "player/app/a_daisy_dialog.h"
 #include "player/app/control_ids.h"
@@ -66,17 +68,50 @@ void CFennick2Dlg::CloseBook(bool writeLastBook) {
 }
 
 bool CFennick2Dlg::OpenBook(bool playTitleClip, std::optional<int> resumeHeading) {
+  // The opening blocks the window (the reading, the title clip) and runs a
+  // dialog: a close asked for meanwhile and the keys typed are kept, and
+  // acted on once the book is open (see the closing rule in the header).
+  ++m_opening;
+  std::vector<wxKeyEvent> typed;
+  bool opened;
+  {
+    CloseRequestWatch watch(this, [this] { m_closePending = true; });
+    opened = ReadAndResumeBook(playTitleClip, resumeHeading, typed);
+  }
+  if (--m_opening > 0) return opened;
+  for (const wxKeyEvent& key : typed) {
+    if (m_closing) break;
+    TranslateAccelerator(key);
+  }
+  if (m_closePending) {
+    m_closePending = false;
+    Later([this] { ExitPlayer(); });
+  }
+  return opened;
+}
+
+bool CFennick2Dlg::ReadAndResumeBook(bool playTitleClip, std::optional<int> resumeHeading,
+                                     std::vector<wxKeyEvent>& typed) {
   // 1. Read the book into the tables, behind the progress dialog.
   TocTreeView tree(TocTree);
   BookFlags flags;
   {
     CA_Daisy reader(this, &tree, &HeadingList, &ParList, &PageList, &DivList, BookFolder);
-    if (reader.ShowModal() != wxID_OK) return false;
+    const int result = reader.ShowModal();
+    typed = reader.TypedKeys();
+    if (reader.CloseAsked()) m_closePending = true;
+    // The dialog is gone: the keys typed from here on are the window's.
+    RaiseWithFocusNow(this);
+    if (result != wxID_OK) return false;
     tree.Build();
     // 2.
     BookInfo = reader.Info();
     flags = reader.Flags();
   }
+  // A close typed while the dialog was up is done before the title clip.
+  if (ActiveAccelerators)
+    for (const wxKeyEvent& key : typed)
+      if (ActiveAccelerators->GetCommand(key) == kCmdExit) m_closePending = true;
   // 3.
   LoadBookmarks();
   // 4. Still without a book open, so the page list's selection moves nothing.
@@ -84,8 +119,8 @@ bool CFennick2Dlg::OpenBook(bool playTitleClip, std::optional<int> resumeHeading
                   flags.hasProdnote, flags.hasPageNumbers, flags.hasTextFiles);
   // 5.
   BookOpen = true;
-  // 6. The spoken title, heard in full.
-  if (playTitleClip) PlayTitleClip();
+  // 6. The spoken title, heard in full (unless the reader asked to close).
+  if (playTitleClip && !m_closePending) PlayTitleClip();
   // 7.
   if (resumeHeading)
     SelectHeadingById(*resumeHeading);

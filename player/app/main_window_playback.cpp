@@ -59,7 +59,7 @@ void CFennick2Dlg::OnTextViewComplete(const std::string& address) {
   // removes the mark the one before it made, so two must never overlap: a
   // page that completes during a marking is handled once that one is done.
   if (PageScriptsBusy) {
-    CallAfter([this, address] { OnTextViewComplete(address); });
+    Later([this, address] { OnTextViewComplete(address); });
     return;
   }
   PageScriptsBusy = true;
@@ -276,6 +276,9 @@ void CFennick2Dlg::SelectTocItem(const wxDataViewItem& item) {
   if (!item.IsOk() || TocTree->GetSelection() == item) return;
   TocTree->Select(item);
   TocTree->EnsureVisible(item);
+  // The keyboard's current row too, so that the next arrow key goes on from
+  // here and not from where the reader last was in the tree.
+  toc::MoveCursor(TocTree, item);
   // A selection made by the program sends no notification: run the one the
   // tree in use would send.
   if (TocTree == DockedTree)

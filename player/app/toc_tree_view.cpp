@@ -19,7 +19,22 @@ int ChildCount(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
   return tree->GetChildCount(item);
 }
 
+// The tree store in the order its items were added: no sorting at all.
+class BookOrderStore : public wxDataViewTreeStore {
+ public:
+  bool HasDefaultCompare() const override { return false; }
+  int Compare(const wxDataViewItem& a, const wxDataViewItem& b, unsigned int, bool) const override {
+    const wxDataViewItem parent = GetParent(a);
+    if (GetParent(b) != parent) return 0;
+    wxDataViewItemArray children;
+    GetChildren(parent, children);
+    return children.Index(a) - children.Index(b);
+  }
+};
+
 }  // namespace
+
+TocTreeView::TocTreeView(wxDataViewTreeCtrl* tree) : m_tree(tree) { toc::KeepBookOrder(tree); }
 
 bool TocTreeView::IsEmpty() const { return m_nodes.empty() && ChildCount(m_tree, wxDataViewItem()) == 0; }
 
@@ -125,6 +140,19 @@ int Level(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
   int level = 0;
   for (wxDataViewItem at = item; at.IsOk(); at = Parent(tree, at)) ++level;
   return level;
+}
+
+void MoveCursor(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  if (!item.IsOk()) return;
+  if (tree->GetCurrentItem() != item) tree->SetCurrentItem(item);
+  if (tree->GetSelection() != item) tree->Select(item);
+}
+
+void KeepBookOrder(wxDataViewTreeCtrl* tree) {
+  if (!tree || dynamic_cast<BookOrderStore*>(tree->GetModel())) return;
+  auto* store = new BookOrderStore;
+  tree->AssociateModel(store);
+  store->DecRef();
 }
 
 }  // namespace toc

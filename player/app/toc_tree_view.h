@@ -17,7 +17,8 @@
 
 class TocTreeView : public TocTreeWriter {
  public:
-  explicit TocTreeView(wxDataViewTreeCtrl* tree) : m_tree(tree) {}
+  // Gives the tree a store that keeps the book's order (see toc::KeepBookOrder).
+  explicit TocTreeView(wxDataViewTreeCtrl* tree);
 
   bool IsEmpty() const override;
   void DeleteAllItems() override;
@@ -59,5 +60,14 @@ wxDataViewItem NextVisible(wxDataViewTreeCtrl* tree, const wxDataViewItem& item)
 wxDataViewItem FindByHeadingIndex(wxDataViewTreeCtrl* tree, int index);
 // The number of ancestors of the item plus 1.
 int Level(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// Makes the item the tree's keyboard cursor (the row the arrow keys go on
+// from) as well as its selection; the item must be shown (EnsureVisible).
+void MoveCursor(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// The toolkit's tree store sorts the items that have children before those
+// that have none, on every level; a heading tree must keep the book's
+// order. Gives the tree a store that keeps the order items were added in
+// (the tree's items go: call it on an empty tree). Does nothing when the
+// tree has such a store already.
+void KeepBookOrder(wxDataViewTreeCtrl* tree);
 
 }  // namespace toc

@@ -73,11 +73,26 @@ TEST(StartUp, DataFolderIsMadeInXdgDataHome) {
   EXPECT_EQ(temp.Read("KEL Orvane/Settings.rv"), "x");
 }
 
+TEST(StartUp, AMissingXdgDataHomeIsMadeForTheUserAlone) {
+  TempFolder temp;
+  // Missing one level or several: each folder is made, mode 0700.
+  for (const std::string& missing : {temp.Path() + "data", temp.Path() + "deep/er/data"}) {
+    ScopedEnv data("XDG_DATA_HOME", missing);
+    EXPECT_EQ(FindDataFolder(kProgram), missing + "/KEL Orvane/") << missing;
+    for (const std::string& made : {missing, missing + "/KEL Orvane"}) {
+      struct stat st {};
+      ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
+  }
+}
+
 TEST(StartUp, DataFolderFallsBackToTheProgramFolder) {
   TempFolder temp;
   temp.Write("file", "not a folder");
-  // XDG_DATA_HOME itself is not made, one level only; a folder under a file cannot be made.
-  for (const std::string& bad : {temp.Path() + "missing", temp.Path() + "file", temp.Path() + "file/sub"}) {
+  // A folder under a file cannot be made.
+  for (const std::string& bad : {temp.Path() + "file", temp.Path() + "file/sub"}) {
     ScopedEnv data("XDG_DATA_HOME", bad);
     EXPECT_EQ(FindDataFolder(kProgram), kProgram) << bad;
     EXPECT_FALSE(IsFolder(bad + "/KEL Orvane"));

@@ -139,9 +139,9 @@ bool PlayerRun::Keys(const std::string& keys) {
   const unsigned long window = Window();
   if (!window || !Running()) return false;
   int status = 1;
-  m_session.Run(
-      "xdotool windowfocus --sync " + std::to_string(window) + " key --delay 80 " + keys + " >/dev/null 2>&1",
-      &status);
+  m_session.Run("timeout 60 xdotool windowfocus --sync " + std::to_string(window) + " key --delay 80 " +
+                    keys + " >/dev/null 2>&1",
+                &status);
   return status == 0;
 }
 

@@ -1,0 +1,125 @@
+// Closing the real program at any moment of the main road: right after the
+// last book is asked for (while it is read and its title clip plays) and at
+// moments well into playback, by the close box and by Alt+F4, with every
+// core of the machine kept busy. Each run must end on the first request, by
+// itself, with status 0, having stored the reading state.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "player/app/settings_file.h"
+#include "support/book_spoken_book.h"
+#include "support/gui_program_runner.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// Keeps every core busy for as long as it lives.
+class BusyCores {
+ public:
+  BusyCores() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i)
+      m_threads.emplace_back([this] {
+        unsigned long spin = 0;
+        while (!m_stop.load(std::memory_order_relaxed)) spin = spin * 31 + 7;
+        m_sink += spin;
+      });
+  }
+  ~BusyCores() {
+    m_stop = true;
+    for (auto& thread : m_threads) thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<unsigned long> m_sink{0};
+  std::vector<std::thread> m_threads;
+};
+
+// A real book when the shared books are there, else one written here.
+std::string BookFolder() {
+  const std::string real = std::string(KEL_SHARED_BOOKS_DIR) + "/mountains-skip-en-win1252/";
+  if (std::filesystem::exists(real + "ncc.html")) return real;
+  static TempFolder* books = new TempFolder;
+  static const spoken_book::Written written =
+      spoken_book::Write(books->Path() + "close/", spoken_book::StandardBook());
+  return written.folder;
+}
+
+enum class How { kCloseBox, kAltF4 };
+
+struct Moment {
+  How how;
+  int afterMs;  // after the keys that open the last book were sent
+};
+
+std::string Name(const testing::TestParamInfo<Moment>& info) {
+  return std::string(info.param.how == How::kCloseBox ? "CloseBox" : "AltF4") + "_" +
+         std::to_string(info.param.afterMs) + "msAfterAltL";
+}
+
+class CloseProgram : public testing::TestWithParam<Moment> {};
+
+TEST_P(CloseProgram, EndsOnTheFirstRequestWithTheReadingStateStored) {
+  const Moment moment = GetParam();
+  const std::string book = BookFolder();
+  PlayerRun run;
+  std::filesystem::create_directories(run.DataPath(""));
+  SettingsValues values;
+  SetSettingsDefaults(values, run.DataPath(""));
+  values.options.PlaybackVolume = 50;
+  values.options.PlaybackRate = 1.0;
+  values.global.OpenCdBookAtStart = 0;
+  values.global.CheckUpdatesAtStart = 0;
+  ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
+  ASSERT_TRUE(run.WriteDataFile("AResume.rv", {}));
+  ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {book}));
+  const auto settingsBefore = std::filesystem::last_write_time(run.DataPath("Settings.rv"));
+
+  BusyCores load;
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(run.Keys("alt+l"));
+  // The moment of the close is what this case is about.
+  std::this_thread::sleep_for(std::chrono::milliseconds(moment.afterMs));
+  if (moment.how == How::kCloseBox) {
+    run.AskToClose();
+  } else {
+    ASSERT_TRUE(run.Keys("alt+F4")) << "the window was gone before Alt+F4";
+  }
+  // One request only: the player must end by itself.
+  const std::optional<int> status = run.Process()->WaitExit(60000);
+  ASSERT_TRUE(status.has_value()) << "the player did not end within 60 s of one close request\n"
+                                  << run.Stderr();
+  EXPECT_EQ(*status, 0) << run.Stderr();
+
+  // The reading state: the book was open, so its folder, its position and
+  // the settings were written.
+  const std::vector<std::string> last = run.ReadDataFile("Letztes.rv");
+  ASSERT_EQ(last.size(), 1u) << run.Stderr();
+  EXPECT_EQ(last[0], book);
+  const std::vector<std::string> positions = run.ReadDataFile("AResume.rv");
+  ASSERT_EQ(positions.size(), 9u) << "no position record stored\n" << run.Stderr();
+  EXPECT_GE(std::atoi(positions[6].c_str()), 0) << positions[6];
+  EXPECT_GE(std::atoi(positions[8].c_str()), 0) << positions[8];
+  EXPECT_GT(std::filesystem::last_write_time(run.DataPath("Settings.rv")), settingsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CloseProgram,
+                         testing::Values(Moment{How::kCloseBox, 0}, Moment{How::kAltF4, 0},
+                                         Moment{How::kCloseBox, 300}, Moment{How::kAltF4, 300},
+                                         Moment{How::kCloseBox, 900}, Moment{How::kAltF4, 900},
+                                         Moment{How::kCloseBox, 1500}, Moment{How::kAltF4, 1500},
+                                         Moment{How::kCloseBox, 2500}, Moment{How::kAltF4, 2500},
+                                         Moment{How::kCloseBox, 4000}, Moment{How::kAltF4, 4000},
+                                         Moment{How::kCloseBox, 7000}, Moment{How::kAltF4, 7000}),
+                         Name);
+
+}  // namespace

@@ -97,8 +97,9 @@ class COcx1_player::Impl {
   bool m_seekPending = false;                 // m_seekTarget waits for the preroll
   guint32 m_seekSeqnum = GST_SEQNUM_INVALID;  // the last seek made
   double m_seekTarget = 0.0;
-  // Length from the file's size and bit rate, until GStreamer knows better.
-  double m_estimatedDuration = 0.0;
+  // Length from the file's frames, until GStreamer knows better; below 0
+  // until it is first asked for.
+  mutable double m_estimatedDuration = -1.0;
   std::string m_resolvedPath;
 };
 
@@ -190,7 +191,7 @@ void COcx1_player::Impl::Open(const std::string& path) {
     return;
   }
   m_resolvedPath = PathAsOnDisk(path);
-  m_estimatedDuration = 0.0;
+  m_estimatedDuration = -1.0;  // not reckoned yet
   const std::string uri = gst_audio::FileUri(m_resolvedPath);
   InstallSink();
   g_object_set(m_playbin, "uri", uri.c_str(), nullptr);
@@ -267,6 +268,11 @@ double COcx1_player::Impl::Duration() const {
   gint64 duration = 0;
   if (!m_playbin || m_openState != kMediaOpen) return 0.0;
   if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) || duration <= 0) {
+    // MP2 files and MP3s without a length header are timed by GStreamer only
+    // after a second of playing; the reader may ask for the length before.
+    // Walking the file's frames is reckoned only then, once per medium, never
+    // at a change of file, where it would hold up the window.
+    if (m_estimatedDuration < 0.0) m_estimatedDuration = gst_audio::EstimateMpegAudioSeconds(m_resolvedPath);
     return m_estimatedDuration;
   }
   return ToSeconds(duration);
@@ -343,12 +349,6 @@ void COcx1_player::Impl::HandleAsyncDone() {
   // start when play was asked for.
   m_prerolled = true;
   m_openState = kMediaOpen;
-  gint64 duration = 0;
-  // MP2 files and MP3s without a length header are timed by GStreamer only
-  // after a second of playing; the reader may ask for the length before.
-  if (!gst_element_query_duration(m_playbin, GST_FORMAT_TIME, &duration) || duration <= 0) {
-    m_estimatedDuration = gst_audio::EstimateMpegAudioSeconds(m_resolvedPath);
-  }
   if (m_seekPending || m_rate != 1.0) Seek(m_seekTarget);
   if (m_playState == kPlaying) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
 }

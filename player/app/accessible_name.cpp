@@ -17,6 +17,12 @@ struct Atk {
       reinterpret_cast<GetAccessible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
   SetName setName = reinterpret_cast<SetName>(dlsym(RTLD_DEFAULT, "atk_object_set_name"));
   GetName getName = reinterpret_cast<GetName>(dlsym(RTLD_DEFAULT, "atk_object_get_name"));
+  using BinType = unsigned long (*)();
+  using IsA = int (*)(void* instance, unsigned long type);
+  using Child = void* (*)(void* bin);
+  BinType binType = reinterpret_cast<BinType>(dlsym(RTLD_DEFAULT, "gtk_bin_get_type"));
+  IsA isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  Child binChild = reinterpret_cast<Child>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
 };
 
 const Atk& TheAtk() {
@@ -51,6 +57,18 @@ void SetAccessibleName(wxWindow* window, const std::string& name) {
   void* inner = AccessibleOfWidget(FocusWidget(window));
   for (void* accessible : {outer, inner})
     if (accessible) TheAtk().setName(accessible, name.c_str());
+}
+
+void SetAccessibleNameThrough(wxWindow* window, const std::string& name) {
+  SetAccessibleName(window, name);
+  const Atk& atk = TheAtk();
+  if (!window || !atk.binType || !atk.isA || !atk.binChild || !atk.getAccessible || !atk.setName) return;
+  // A control in a scrolled window (a tree, a web view) is the window's one
+  // child: the screen reader lands on it.
+  void* widget = window->GetHandle();
+  if (!widget || !atk.isA(widget, atk.binType())) return;
+  if (void* child = atk.binChild(widget))
+    if (void* accessible = atk.getAccessible(child)) atk.setName(accessible, name.c_str());
 }
 
 std::string AccessibleName(wxWindow* window) {

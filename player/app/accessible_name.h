@@ -11,6 +11,9 @@ namespace a11y {
 // Gives the control that accessible name (nothing when the accessibility
 // layer is not there).
 void SetAccessibleName(wxWindow* window, const std::string& name);
+// The same for a control the toolkit puts into a scrolled window (a tree,
+// a web view): the window and the control inside it get the name.
+void SetAccessibleNameThrough(wxWindow* window, const std::string& name);
 // The control's accessible name as a screen reader gets it ("" when none).
 std::string AccessibleName(wxWindow* window);
 

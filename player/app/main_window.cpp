@@ -3,9 +3,9 @@
 #include <unistd.h>
 #include <wx/bmpbuttn.h>
 #include <wx/dataview.h>
-#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -40,6 +40,27 @@ void FilterIdAsserts(const wxString& file, int line, const wxString& func, const
   if (msg == "invalid id value" || msg == "invalid itemid value") return;
   if (g_nextAssertHandler) g_nextAssertHandler(file, line, func, cond, msg);
 }
+
+// Counts the modal dialogs running (each runs an event loop of its own).
+class ModalDepth : public wxModalDialogHook {
+ public:
+  static int Count() {
+    static ModalDepth* hook = [] {
+      auto* h = new ModalDepth;
+      h->Register();
+      return h;
+    }();
+    return hook->m_depth;
+  }
+
+ private:
+  int Enter(wxDialog*) override {
+    ++m_depth;
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override { --m_depth; }
+  int m_depth = 0;
+};
 
 }  // namespace
 
@@ -195,6 +216,7 @@ bool LoadWindowResources() {
 }  // namespace
 
 CFennick2Dlg::CFennick2Dlg() {
+  ModalDepth::Count();  // the count starts before any dialog can run
   if (!LoadWindowResources()) return;
   wxXmlResource* res = wxXmlResource::Get();
   if (!res->LoadFrame(this, nullptr, "IDD_FENNICK2_DIALOG")) return;
@@ -411,8 +433,7 @@ void CFennick2Dlg::FinishClose() {
   // Inside a nested event loop (a script of the text view waiting for its
   // result, a modal dialog) the code that started that loop returns into
   // this window afterwards: it goes only once no such loop runs.
-  const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  if (CExplorer1_textview::ScriptRunning() || (loop && !loop->IsMain())) {
+  if (CExplorer1_textview::ScriptRunning() || ModalDepth::Count() > 0) {
     if (!m_finishTimer) m_finishTimer = std::make_unique<CallbackTimer>([this] { FinishClose(); });
     m_finishTimer->StartOnce(20);
     return;

@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
+#include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
 #include "player/app/ui_texts.h"
@@ -176,6 +177,12 @@ void CFennick2Dlg::RefreshUiTexts() {
   DockedTreeCaption->SetLabel(Text(259));
   TextViewCaption->SetLabel(Text(246));
   CurrentTextCaption->SetLabel(Text(247));
+  // A screen reader names the three controls by their captions (without
+  // the mnemonic's mark).
+  auto name = [](int index) { return wxStripMenuCodes(Text(index), wxStrip_Mnemonics).utf8_string(); };
+  a11y::SetAccessibleNameThrough(DockedTree, name(259));
+  a11y::SetAccessibleNameThrough(TextViewWindow(), name(246));
+  a11y::SetAccessibleNameThrough(CurrentTextField, name(247));
 
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;

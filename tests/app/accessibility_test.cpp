@@ -76,6 +76,41 @@ TEST_F(AccessiblePlayer, ButtonsAreNamedByTheirTooltipTexts) {
   }
 }
 
+// The roles under which a name stands in the dump ("" when none has it).
+std::set<std::string> RolesNamed(const std::vector<Accessible>& nodes, const std::string& name) {
+  std::set<std::string> roles;
+  for (const auto& a : nodes)
+    if (a.name == name) roles.insert(a.role);
+  return roles;
+}
+
+TEST_F(AccessiblePlayer, TheTextViewTheTreeAndTheFieldCarryTheirCaptionsInTheCurrentLanguage) {
+  struct Expected {
+    std::string name, role;
+  };
+  auto check = [&](const std::vector<Expected>& wanted) {
+    const std::vector<Accessible> nodes = Dump(m_session);
+    for (const Expected& e : wanted) {
+      const std::set<std::string> roles = RolesNamed(nodes, e.name);
+      std::string seen;
+      for (const auto& role : roles) seen += " " + role;
+      EXPECT_TRUE(roles.count(e.role)) << "no " << e.role << " named \"" << e.name << "\"; named so:" << seen;
+    }
+  };
+  check({{"Ebenen", "tree table"}, {"Textansicht", "scroll pane"}, {"Aktuelle Textzeile", "text"}});
+  // DAISY > Sprache > English: the names follow the language.
+  X11TopLevels x11(m_session.Display().c_str());
+  m_session.Run("xdotool windowfocus --sync " + std::to_string(x11.FindByCaption(kCaption)) +
+                " key F10 sleep 0.3 key Up sleep 0.2 key Up sleep 0.2 key Right sleep 0.3 key Return");
+  bool english = false;
+  for (int i = 0; i < 100 && !english; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    english = !RolesNamed(Dump(m_session), "Headings").empty();
+  }
+  ASSERT_TRUE(english) << "the tree was not renamed on the switch to English";
+  check({{"Headings", "tree table"}, {"Text view", "scroll pane"}, {"Current text", "text"}});
+}
+
 // The menus met when moving along the menu bar from the keyboard: F10, then
 // Right until the first one comes round again.
 std::vector<std::string> WalkMenuBar(ProgramSession& session) {

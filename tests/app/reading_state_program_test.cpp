@@ -235,9 +235,21 @@ TEST(ReadingStateProgram, TwoVolumesKeepTheirOwnPlacesAndTheChangeGoesOnAtTheSam
   ASSERT_TRUE(run.Keys("alt+l"));
   // The title clip of volume 1, then its change heading.
   ASSERT_TRUE(run.WaitForAudio(set.first.written.clips[0][0].End() + 0.8)) << run.Stderr();
-  run.Audio().Clear();
   ASSERT_TRUE(run.Keys("alt+w"));
-  ASSERT_TRUE(run.WaitForAudio(1.6)) << run.Stderr();
+  // What is heard from the moment the new volume was asked for is the new
+  // volume's (the old one pauses as it closes, before the question).
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (const std::string& p : run.Session().Prompts())
+          if (p.rfind("open\t", 0) == 0) return true;
+        return false;
+      },
+      30000))
+      << "Alt+W did not ask for the new volume within 30 s\n"
+      << run.Stderr();
+  run.Audio().Clear();
+  ASSERT_TRUE(run.WaitForAudio(1.6, 30000)) << "1.6 s of the new volume were not heard within 30 s\n"
+                                            << run.Stderr();
   const auto heard = AtBookRate(run.Audio().Samples());
   ASSERT_EQ(run.Close(), 0) << run.Stderr();
 

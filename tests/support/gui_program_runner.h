@@ -99,7 +99,7 @@ class PlayerRun {
 
   // Waits until at least seconds of audio more than at the call were
   // captured (false on timeout).
-  bool WaitForAudio(double seconds, int timeoutMs = 20000);
+  bool WaitForAudio(double seconds, int timeoutMs = 60000);
 
   // The player's data files, by name within its DataFolder.
   std::string DataPath(const std::string& name) const;

@@ -167,6 +167,7 @@ bool ChooseColour(wxWindow* parent, wxColour& colour) {
     return true;
   }
   wxColourData data;
+  data.SetChooseFull(true);
   data.SetColour(colour);
   wxColourDialog dlg(parent, &data);
   if (dlg.ShowModal() != wxID_OK) return false;

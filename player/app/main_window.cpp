@@ -253,6 +253,8 @@ CFennick2Dlg::CFennick2Dlg() {
   if (wxWindow* view = TextViewWindow()) view->MoveBeforeInTabOrder(TextViewCaption);
 
   BindMessageMap();
+  BindTransportEvents();
+  BindNavigationEvents();
 
   // The interface for other programs; a bus or a name that is not to be had
   // leaves the player working without it.

@@ -388,6 +388,14 @@ class CFennick2Dlg : public wxFrame {
   void HighlightItalic();        // 32847
   void HighlightBold();          // 32846
   void HighlightFontColor();     // 32848
+  // The popup panel's sliders: the player's volume (0 to 100), and its rate
+  // (PlaybackRate follows).
+  void SetPlayerVolume(int volume);
+  void SetPlayerRate(double rate);
+  // The player's events: the play button shows the pause symbol while it
+  // plays; errors are taken off its queue without a word.
+  void OnPlayStateChange(int newState);
+  void OnPlayerError();
   // The interruption rule (player/app/interruption.h) on this window's player:
   //   DialogInterruption interruption(Interruptible(), AutoPlay);  // around a modal dialog
   //   PausePlaybackForPanel(); ... ResumePlayback();                // a popup panel
@@ -396,9 +404,6 @@ class CFennick2Dlg : public wxFrame {
   void PausePlaybackForPanel();
   void ResumePlayback();
   void MenuInterruption(bool menuClosed);
-  // The popup panel's sliders: the player's volume (0 to 100) and rate.
-  void SetPlayerVolume(int volume);
-  void SetPlayerRate(double rate);
 
   // ======================================================================
   // main_window_panel.cpp (popup panel openers)
@@ -420,8 +425,15 @@ class CFennick2Dlg : public wxFrame {
   void GoToPage();       // 32983
   void NextGroup();      // 32991
   void PreviousGroup();  // 32979
-  // The panel's group list: its entry (row of DivList) was chosen.
+  // The row-changed notifications of PageList and DivList: the selected
+  // row's heading, then its phrase, starts.
+  void JumpToPage(const RowChange& change);
+  void JumpToGroup(const RowChange& change);
+  // The panel's group list: its entry i (row i of DivList) was chosen.
   void SelectGroupFromPanel(int entry);
+  // GoToPage after the page dialog: the page whose text is exactly
+  // pageText, or the not-found message and play. False when not found.
+  bool GoToPageText(const std::string& pageText);
 
   // ======================================================================
   // main_window_bookmarks.cpp (bookmark commands)
@@ -528,7 +540,19 @@ class CFennick2Dlg : public wxFrame {
   void OnMainMenuClose(wxMenuEvent& event);
   int m_openMenus = 0;  // menus of the bar shown at the moment
 
+  // main_window_navigation.cpp
+  void BindNavigationEvents();
+  void JumpToRowPhrase(BookTable& table, bool parIdMatches);
+  void UpdatePageMenu();
+  void StepGroup(int step);
+
   // main_window_transport.cpp
+  void BindTransportEvents();
+  void Wind(bool forward);
+  void StepVolume(int step);
+  bool ToggleCheckedOption(int id, bool& option);
+  void SetHighlightStyle(int id);
+  void ChooseHighlightColour(int id, uint32_t initial);
   MediaPlayerInterruptible m_interruptible{MediaPlayer};
 
   // main_window_playback.cpp

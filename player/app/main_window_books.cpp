@@ -234,6 +234,7 @@ void CFennick2Dlg::EnableBookMenus(bool hasAudio, bool hasGroups, bool hasNccPag
   enable(kCmdNextPhrase, true);
   enable(kCmdPreviousPhrase, true);
   enable(kCmdNextGroup, hasGroups);
+  enable(kCmdPreviousGroup, hasGroups);
   enable(kCmdNextPage, hasNccPages);
   enable(kCmdGoToPage, hasNccPages);
   enable(kCmdSkipFootnotes, hasFootnote);

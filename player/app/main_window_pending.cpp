@@ -4,37 +4,8 @@
 // here (the linker reports any operation defined twice).
 #include "player/app/main_window.h"
 
-// main_window_transport.cpp
-void CFennick2Dlg::TogglePause() {}
-void CFennick2Dlg::StopPlayback() {}
-void CFennick2Dlg::ToggleMute() {}
-void CFennick2Dlg::FastForward() {}
-void CFennick2Dlg::Rewind() {}
-void CFennick2Dlg::IncreaseRate() {}
-void CFennick2Dlg::NormalRate() {}
-void CFennick2Dlg::DecreaseRate() {}
-void CFennick2Dlg::IncreaseVolume() {}
-void CFennick2Dlg::NormalVolume() {}
-void CFennick2Dlg::DecreaseVolume() {}
-void CFennick2Dlg::ToggleAutoPlay() {}
-void CFennick2Dlg::ToggleSkipFootnotes() {}
-void CFennick2Dlg::ToggleSkipSidebars() {}
-void CFennick2Dlg::ToggleSkipProdnotes() {}
-void CFennick2Dlg::ToggleSkipPageNumbers() {}
-void CFennick2Dlg::HighlightBackground() {}
-void CFennick2Dlg::HighlightItalic() {}
-void CFennick2Dlg::HighlightBold() {}
-void CFennick2Dlg::HighlightFontColor() {}
-void CFennick2Dlg::SetPlayerVolume(int) {}
-void CFennick2Dlg::SetPlayerRate(double) {}
-
 // main_window_navigation.cpp
-void CFennick2Dlg::NextPage() {}
-void CFennick2Dlg::PreviousPage() {}
 void CFennick2Dlg::GoToPage() {}
-void CFennick2Dlg::NextGroup() {}
-void CFennick2Dlg::PreviousGroup() {}
-void CFennick2Dlg::SelectGroupFromPanel(int) {}
 
 // main_window_bookmarks.cpp
 void CFennick2Dlg::SetBookmark() {}

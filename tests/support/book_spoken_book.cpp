@@ -188,12 +188,30 @@ Written Write(const std::string& folder_in, const Book& book) {
     ncc_body += "<h" + level + " id=\"n" + hs + "\"><a href=\"" + smil + "#p" + hs + "_0\"" +
                 (heading.change ? " rel=\"next\"" : "") + ">" + Escape(heading.phrases[0]) + "</a></h" +
                 level + ">\n";
+    for (const PhraseEntry& page : book.pages) {
+      if (page.heading != static_cast<int>(h)) continue;
+      ++toc_items;
+      ncc_body += "<span class=\"page-normal\" id=\"pg" + hs + "_" + std::to_string(page.phrase) +
+                  "\"><a href=\"" + smil + "#p" + hs + "_" + std::to_string(page.phrase) + "\">" +
+                  Escape(page.text) + "</a></span>\n";
+    }
+    for (const PhraseEntry& group : book.groups) {
+      if (group.heading != static_cast<int>(h)) continue;
+      ++toc_items;
+      ncc_body += "<div class=\"group\" id=\"g" + hs + "_" + std::to_string(group.phrase) + "\"><a href=\"" +
+                  smil + "#x" + hs + "_" + std::to_string(group.phrase) + "\">" + Escape(group.text) +
+                  "</a></div>\n";
+    }
 
     std::string pars;
     const std::vector<Clip>& clips = written.clips[h];
     for (size_t p = 0; p < heading.phrases.size(); ++p) {
       const std::string id = hs + "_" + std::to_string(p);
-      pars += "<par endsync=\"last\" id=\"p" + id + "\">\n";
+      std::string kind;
+      for (const PhraseEntry& k : book.kinds)
+        if (k.heading == static_cast<int>(h) && k.phrase == static_cast<int>(p))
+          kind = " system-required=\"" + k.text + "-on\"";
+      pars += "<par endsync=\"last\" id=\"p" + id + "\"" + kind + ">\n";
       pars += "<text src=\"text.html#t" + id + "\" id=\"x" + id + "\" />\n";
       pars += "<audio src=\"" + clips[p].audio + "\" clip-begin=\"npt=" + clips[p].begin +
               "s\" clip-end=\"npt=" + clips[p].end + "s\" id=\"a" + id + "\" />\n";

@@ -24,12 +24,27 @@ struct Heading {
   bool change = false;               // its NCC link carries a rel attribute (another volume follows)
 };
 
+// A page or group entry of the NCC, written after its heading's line, or a
+// phrase of a kind the reader may skip.
+struct PhraseEntry {
+  int heading = 0;
+  int phrase = 0;
+  // The page number or the group's text as the NCC writes it; for a kind:
+  // "footnote", "sidebar", "prodnote" or "pagenumber" (the par is marked "<kind>-on").
+  std::string text;
+};
+
 struct Book {
   std::string title = "Spoken test book";
   std::string identifier = "kel-spoken-0001";
   std::string date = "2024-03-01";
   std::string setInfo = "1 of 1";
   std::vector<Heading> headings;
+  // Pages link to their phrase's par ("h<h>.smil#p<h>_<p>"), groups to its
+  // text element ("h<h>.smil#x<h>_<p>").
+  std::vector<PhraseEntry> pages;
+  std::vector<PhraseEntry> groups;
+  std::vector<PhraseEntry> kinds;
 };
 
 // The clip of one phrase as its SMIL par holds it.

@@ -553,6 +553,8 @@ class CFennick2Dlg : public wxFrame {
   bool ToggleCheckedOption(int id, bool& option);
   void SetHighlightStyle(int id);
   void ChooseHighlightColour(int id, uint32_t initial);
+  void ContinueAfterStop();
+  bool m_readerStopped = false;  // the stop button stopped the player, no heading's end
   MediaPlayerInterruptible m_interruptible{MediaPlayer};
 
   // main_window_playback.cpp

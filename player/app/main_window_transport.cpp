@@ -60,6 +60,7 @@ void CFennick2Dlg::SyncPlayerControls() {
 }
 
 void CFennick2Dlg::OnPlayStateChange(int newState) {
+  if (newState == COcx1_player::kPlaying) m_readerStopped = false;
   wxBitmapButton* play = Button(kIdButtonPlay);
   if (newState == COcx1_player::kPlaying)
     SetButtonBitmaps(play, 163, 162);  // the pause symbol
@@ -85,9 +86,15 @@ void CFennick2Dlg::TogglePause() {
       case COcx1_player::kPlaying:
         controls->pause();
         break;
+      case COcx1_player::kStopped:
+        if (m_readerStopped && BookOpen) {
+          ContinueAfterStop();
+          break;
+        }
+        controls->play();
+        break;
       case COcx1_player::kPaused:
       case COcx1_player::kMediaEnded:
-      case COcx1_player::kStopped:
       case COcx1_player::kScanReverse:
       case COcx1_player::kScanForward:
         controls->play();
@@ -101,7 +108,25 @@ void CFennick2Dlg::TogglePause() {
 
 void CFennick2Dlg::StopPlayback() {
   if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->stop();
+  // The reader's stop is not the end of the heading: timer 2, which takes a
+  // stopped player for that end and goes on with the next heading, rests
+  // until playback continues.
+  m_watchTimer.Stop();
+  m_readerStopped = BookOpen;
   SyncPlayerControls();
+}
+
+void CFennick2Dlg::ContinueAfterStop() {
+  // The stop went back to the file's start: the phrase at the reading
+  // position starts again, sought to its clip, and timer 2 with it.
+  m_readerStopped = false;
+  const int mark = ParList.GetSelectionMark();
+  if (mark >= 0 && mark < ParList.GetItemCount()) {
+    ForceSeek = true;
+    ParList.SetItemState(mark, 0, kRowStateMask);
+    SelectParRow(mark);
+  }
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->play();
 }
 
 void CFennick2Dlg::ToggleMute() {

@@ -228,6 +228,33 @@ TEST(MediaPlayer, VolumeIsClampedAndAnImpossibleRateIgnored) {
   EXPECT_DOUBLE_EQ(settings.get_rate(), 1.6);
 }
 
+// Values out of range are the player's to handle: a position before the
+// file's start is its start, and a rate beyond the speed steps (1.9 + 0.2 by
+// the speed slider and a step) plays as given.
+TEST(MediaPlayer, APositionBeforeTheStartIsTheStartAndARateIsAppliedAsGiven) {
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "audio.wav", "3 sine 440");
+  RecordingPlayer rec(folder, false);
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "once open" : "while opening");
+    rec.capture.Clear();
+    rec.player.put_URL(path);
+    if (open) {
+      ASSERT_TRUE(PumpUntil([&] { return rec.player.get_openState() == COcx1_player::kMediaOpen; }, 5000));
+    }
+    rec.controls().put_currentPosition(-0.4);
+    EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), 0.0);
+    ASSERT_TRUE(rec.PlayToEnd());
+    EXPECT_NEAR(Seconds(rec.capture.Samples().size()), 3.0, 0.05);
+  }
+  rec.settings().put_rate(2.1);
+  EXPECT_DOUBLE_EQ(rec.settings().get_rate(), 2.1);
+  const auto heard = rec.PlayFile(path);
+  EXPECT_NEAR(Seconds(heard.size()), 3.0 / 2.1, 0.05);
+  EXPECT_NEAR(ZeroCrossingFrequency(heard, kCaptureRate / 10, heard.size() - kCaptureRate / 10), 440.0,
+              440.0 * 0.02);
+}
+
 TEST(MediaPlayer, RateAndVolumeSurviveANewFile) {
   TempFolder folder;
   const std::string first = MakeAudio(folder, "first.wav", "1 sine 440");

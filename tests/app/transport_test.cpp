@@ -1,0 +1,372 @@
+// The reader's control of the audio on the real main window: pause and
+// continue, stop, mute, winding, the speed and volume steps with their ends,
+// the play and mute buttons' looks, the reading options behind the menu's
+// check marks, and the style and colour of the marks with the colour dialog.
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/prompts.h"
+#include "platform/text_view.h"
+#include "player/app/control_ids.h"
+#include "player/app/main_window.h"
+#include "player/book/folders.h"
+#include "player/book/scrambled_file.h"
+#include "support/book_spoken_book.h"
+#include "support/gui_audio_fixtures.h"
+#include "support/gui_main_window.h"
+#include "support/temp_folder.h"
+#include "support/wx_test_env.h"
+
+namespace {
+
+using spoken_book::Written;
+
+const TempFolder& Books() {
+  static TempFolder* folder = new TempFolder;
+  return *folder;
+}
+
+const Written& StandardBook() {
+  static const Written book = spoken_book::Write(Books().Path() + "standard/", spoken_book::StandardBook());
+  return book;
+}
+
+// One heading of six phrases in one file; phrases 2 and 4 are a footnote and
+// a sidebar.
+const Written& KindsBook() {
+  static const Written book = [] {
+    spoken_book::Book b;
+    b.title = "Kinds test book";
+    b.identifier = "kel-kinds-0001";
+    b.headings = {{1,
+                   {"Kinds.", "A plain sentence.", "A footnote sentence.", "Plain again.",
+                    "A sidebar sentence.", "The end."},
+                   "k0.mp3"}};
+    b.kinds = {{0, 2, "footnote"}, {0, 4, "sidebar"}};
+    return spoken_book::Write(Books().Path() + "kinds/", b);
+  }();
+  return book;
+}
+
+bool SameBitmap(const wxBitmap& a, const wxBitmap& b) {
+  if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return false;
+  const wxImage ia = a.ConvertToImage(), ib = b.ConvertToImage();
+  return std::memcmp(ia.GetData(), ib.GetData(), static_cast<size_t>(ia.GetWidth()) * ia.GetHeight() * 3) ==
+         0;
+}
+
+class Transport : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
+    W().AutoPlay = true;
+    W().PlaybackVolume = 50;
+    W().HighlightStyle = {};
+    W().HighlightStyle.background = true;
+    W().HighlightColor = "#ff8000";
+  }
+
+  CFennick2Dlg& W() { return fx.Window(); }
+  int Mark() { return W().ParList.GetSelectionMark(); }
+  int PlayState() { return W().MediaPlayer.get_playState(); }
+  double Position() { return W().MediaPlayer.get_controls()->get_currentPosition(); }
+  COcx1_player::IWMPSettings& Settings() { return *W().MediaPlayer.get_settings(); }
+  std::string Cell(int row, int column) { return W().ParList.GetItemText(row, column); }
+
+  void Open(const std::string& folder) {
+    prompts::QueueAnswer(folder + "ncc.html");
+    fx.SendCommand(kCmdOpenBook);
+    ASSERT_TRUE(W().BookOpen);
+    ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying && Mark() >= 0; }, 10000));
+  }
+
+  // The play or mute button shows the two bitmaps.
+  bool Shows(int button, int normal, int focus) {
+    wxBitmapButton* b = W().Button(button);
+    return SameBitmap(b->GetBitmapLabel(), CFennick2Dlg::LoadButtonBitmap(normal)) &&
+           SameBitmap(b->GetBitmapFocus(), CFennick2Dlg::LoadButtonBitmap(focus));
+  }
+
+  // The style attribute of the mark on the phrase at the reading position.
+  std::string MarkStyle() {
+    W().PageScriptsBusy = true;
+    const auto style = W().TextView->RunScript(
+        "(() => { const e = document.getElementById('" + Cell(Mark(), par_col::kFragment) +
+        "'); const s = e && e.querySelector('span[style]'); return s ? s.getAttribute('style') : ''; })()");
+    W().PageScriptsBusy = false;
+    return style.value_or("<no page>");
+  }
+
+  bool Checked(int id) { return W().GetMenuBar()->FindItem(id)->IsChecked(); }
+
+  MainWindowFixture fx;
+};
+
+TEST_F(Transport, SpeedStepsReachTwoUpwardAndPointSixDownward) {
+  Open(StandardBook().folder);
+  fx.SendCommand(kCmdSpeedNormal);
+  EXPECT_DOUBLE_EQ(Settings().get_rate(), 1.0);
+  for (int i = 0; i < 7; ++i) fx.SendCommand(kCmdSpeedUp);
+  EXPECT_NEAR(Settings().get_rate(), 2.0, 1e-9);
+  EXPECT_NEAR(W().PlaybackRate, 2.0, 1e-9);
+  fx.SendCommand(kCmdSpeedNormal);
+  EXPECT_DOUBLE_EQ(W().PlaybackRate, 1.0);
+  for (int i = 0; i < 5; ++i) fx.SendCommand(kCmdSpeedDown);
+  EXPECT_NEAR(Settings().get_rate(), 0.6, 1e-9);
+  EXPECT_NEAR(W().PlaybackRate, 0.6, 1e-9);
+  // A rate of 1.9 (the speed slider's) goes up to 2.1, as given.
+  W().SetPlayerRate(1.9);
+  fx.SendCommand(kCmdSpeedUp);
+  EXPECT_NEAR(Settings().get_rate(), 2.1, 1e-9);
+  fx.SendCommand(kCmdSpeedUp);
+  EXPECT_NEAR(Settings().get_rate(), 2.1, 1e-9);
+  // The rate stays when the next phrase seeks.
+  fx.SendCommand(kCmdNextPhrase);
+  EXPECT_NEAR(Settings().get_rate(), 2.1, 1e-9);
+}
+
+TEST_F(Transport, VolumeStepsStopAtSilenceAndAtTheTop) {
+  Open(StandardBook().folder);
+  fx.SendCommand(kCmdVolumeNormal);
+  EXPECT_EQ(Settings().get_volume(), 50);
+  for (int i = 0; i < 7; ++i) fx.SendCommand(kCmdVolumeUp);
+  EXPECT_EQ(Settings().get_volume(), 100);
+  EXPECT_EQ(W().PlaybackVolume, 100);
+  for (int i = 0; i < 12; ++i) fx.SendCommand(kCmdVolumeDown);
+  EXPECT_EQ(Settings().get_volume(), 0);
+  EXPECT_EQ(W().PlaybackVolume, 0);
+  fx.SendCommand(kCmdVolumeUp);
+  EXPECT_EQ(Settings().get_volume(), 10);
+  fx.SendCommand(kCmdVolumeNormal);
+  EXPECT_EQ(W().PlaybackVolume, 50);
+}
+
+TEST_F(Transport, WindingMovesByAThousandthOfTheFileAndNotBeforeItsStart) {
+  Open(StandardBook().folder);
+  fx.SendCommand(kCmdPauseContinue);
+  ASSERT_EQ(PlayState(), COcx1_player::kPaused);
+  ASSERT_TRUE(PumpUntil([&] { return W().MediaPlayer.get_openState() == COcx1_player::kMediaOpen; }, 5000));
+  const double duration = W().MediaPlayer.get_currentMedia()->get_duration();
+  ASSERT_GT(duration, 1.0);
+  W().MediaPlayer.get_controls()->put_currentPosition(0.5);
+  fx.SendCommand(kCmdWindForward);
+  EXPECT_NEAR(Position(), 0.5 + duration / 1000.0, 1e-6);
+  fx.ClickButton(kIdButtonForward);
+  EXPECT_NEAR(Position(), 0.5 + 2 * duration / 1000.0, 1e-6);
+  fx.SendCommand(kCmdWindBackward);
+  fx.ClickButton(kIdButtonRewind);
+  EXPECT_NEAR(Position(), 0.5, 1e-6);
+  // Closer to the start than one step: the file's start.
+  W().MediaPlayer.get_controls()->put_currentPosition(duration / 4000.0);
+  fx.SendCommand(kCmdWindBackward);
+  EXPECT_DOUBLE_EQ(Position(), 0.0);
+}
+
+TEST_F(Transport, PauseContinuesAtTheSamePlaceAndTheButtonsShowTheState) {
+  Open(StandardBook().folder);
+  ASSERT_TRUE(PumpUntil([&] { return Shows(kIdButtonPlay, 163, 162); }, 5000))
+      << "the pause symbol while playing";
+  EXPECT_TRUE(Shows(kIdButtonMute, 159, 158));
+  ASSERT_TRUE(PumpUntil([&] { return Position() > 0.3; }, 5000));
+  fx.SendCommand(kCmdPauseContinue);
+  EXPECT_EQ(PlayState(), COcx1_player::kPaused);
+  ASSERT_TRUE(PumpUntil([&] { return Shows(kIdButtonPlay, 165, 164); }, 5000))
+      << "the play symbol while paused";
+  const double pausedAt = Position();
+  const int pausedMark = Mark();
+  PumpFor(300);
+  EXPECT_NEAR(Position(), pausedAt, 0.01);
+  fx.ClickButton(kIdButtonPlay);
+  EXPECT_EQ(PlayState(), COcx1_player::kPlaying);
+  ASSERT_TRUE(PumpUntil([&] { return Position() > pausedAt + 0.1; }, 5000));
+  EXPECT_LT(Position(), pausedAt + 1.0);
+  EXPECT_EQ(Mark(), pausedMark);
+  EXPECT_TRUE(PumpUntil([&] { return Shows(kIdButtonPlay, 163, 162); }, 5000));
+  // The mute button follows the player's mute setting.
+  fx.ClickButton(kIdButtonMute);
+  EXPECT_TRUE(Settings().get_mute());
+  EXPECT_TRUE(Shows(kIdButtonMute, 161, 160));
+  fx.ClickButton(kIdButtonMute);
+  EXPECT_FALSE(Settings().get_mute());
+  EXPECT_TRUE(Shows(kIdButtonMute, 159, 158));
+}
+
+TEST_F(Transport, MuteSilencesAndStopStops) {
+  TempFolder scratch;
+  audio_fixtures::Capture capture(scratch.Path() + "heard.raw");
+  W().MediaPlayer.SetAudioSink(capture.Sink(true));
+  Open(StandardBook().folder);
+  const auto heardFor = [&](double seconds) {
+    capture.Clear();
+    const size_t want = static_cast<size_t>(seconds * audio_fixtures::kCaptureRate);
+    EXPECT_TRUE(PumpUntil([&] { return capture.Samples().size() >= want; }, 10000)) << "awaited sound";
+    const std::vector<int16_t> heard = capture.Samples();
+    // The first tenth may still be what was under way before.
+    return audio_fixtures::Rms(heard, audio_fixtures::kCaptureRate / 10, heard.size());
+  };
+  EXPECT_GT(heardFor(0.6), 100.0);
+  fx.ClickButton(kIdButtonMute);
+  EXPECT_LT(heardFor(0.6), 1.0);
+  fx.ClickButton(kIdButtonMute);
+  EXPECT_GT(heardFor(0.6), 100.0);
+
+  const int mark = Mark();
+  const int heading = W().HeadingList.GetSelectionMark();
+  fx.ClickButton(kIdButtonStop);
+  EXPECT_EQ(PlayState(), COcx1_player::kStopped);
+  EXPECT_TRUE(PumpUntil([&] { return Shows(kIdButtonPlay, 165, 164); }, 5000));
+  capture.Clear();
+  // Stopped for good: no sound, and the reading position does not go on.
+  PumpFor(800);
+  EXPECT_LT(capture.Samples().size(), static_cast<size_t>(audio_fixtures::kCaptureRate / 10));
+  EXPECT_EQ(PlayState(), COcx1_player::kStopped);
+  EXPECT_EQ(Mark(), mark);
+  EXPECT_EQ(W().HeadingList.GetSelectionMark(), heading);
+  // Continuing starts the phrase at the reading position again.
+  fx.SendCommand(kCmdPauseContinue);
+  EXPECT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 5000));
+  const double begin = std::atof(Cell(mark, par_col::kBegin).c_str());
+  EXPECT_GE(Position(), begin - 0.05);
+  EXPECT_GT(heardFor(0.4), 100.0);
+}
+
+TEST_F(Transport, TheFourStylesAndAChosenColourShowOnTheNextPhrase) {
+  Open(StandardBook().folder);
+  W().AutoPlay = false;
+  struct Case {
+    const char* name;
+    int command;
+    const char* answer;  // the colour dialog's, nullptr when there is none
+    const char* style;   // in the mark's style attribute
+    const char* color;   // HighlightColor afterwards
+  } cases[] = {
+      {"italic", kCmdHighlightItalic, nullptr, "font-style: italic", "#ff8000"},
+      {"bold", kCmdHighlightBold, nullptr, "font-weight: bold", "#ff8000"},
+      {"font colour", kCmdHighlightColour, "#00ff00", "color: #00ff00", "#00ff00"},
+      {"background", kCmdHighlightBackground, "#0000ff", "background-color: #0000ff", "#0000ff"},
+      // Cancelled: the background in blue stays.
+      {"cancelled font colour", kCmdHighlightColour, "", "background-color: #0000ff", "#0000ff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts::Reset();
+    if (c.answer) prompts::QueueAnswer(c.answer);
+    fx.SendCommand(c.command);
+    EXPECT_EQ(W().HighlightColor, c.color);
+    for (int id : {kCmdHighlightBackground, kCmdHighlightItalic, kCmdHighlightBold, kCmdHighlightColour}) {
+      const bool marked = std::string(c.style).rfind("background", 0) == 0    ? id == kCmdHighlightBackground
+                          : std::string(c.style).rfind("color", 0) == 0       ? id == kCmdHighlightColour
+                          : std::string(c.style).rfind("font-weight", 0) == 0 ? id == kCmdHighlightBold
+                                                                              : id == kCmdHighlightItalic;
+      EXPECT_EQ(Checked(id), marked) << "item " << id;
+    }
+    if (c.answer) {
+      // The dialog starts from its own colour: orange for the background, white for the font.
+      ASSERT_EQ(prompts::Asked().size(), 1u);
+      EXPECT_EQ(prompts::Asked()[0],
+                std::string("colour\t\t") + (c.command == kCmdHighlightBackground ? "#FF8000" : "#FFFFFF"));
+    }
+    // The next phrase shows it (the first heading's three phrases, then back).
+    const int next = Mark() + 1 < 3 ? Mark() + 1 : 0;
+    if (next == 0)
+      W().SelectParRow(0);
+    else
+      fx.SendCommand(kCmdNextPhrase);
+    ASSERT_EQ(Mark(), next);
+    EXPECT_TRUE(PumpUntil([&] { return MarkStyle() == c.style; }, 5000)) << "mark style " << MarkStyle();
+  }
+}
+
+TEST_F(Transport, ColourDialogPausesOnlyAPlayingPlayerAndResumesWithAutoPlay) {
+  Open(StandardBook().folder);
+  std::vector<int> states;
+  W().MediaPlayer.SetPlayStateChangeHandler([&](int state) { states.push_back(state); });
+  prompts::QueueAnswer("#123456");
+  fx.SendCommand(kCmdHighlightBackground);
+  // Paused, then playing again (after whatever the opening still had under way).
+  const auto pausedThenPlaying = [&] {
+    for (size_t i = 0; i + 1 < states.size(); ++i)
+      if (states[i] == COcx1_player::kPaused && states[i + 1] == COcx1_player::kPlaying) return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(pausedThenPlaying, 5000));
+  EXPECT_EQ(PlayState(), COcx1_player::kPlaying);
+  EXPECT_EQ(W().HighlightColor, "#123456");
+  // Paused by the reader: the dialog leaves it paused.
+  fx.SendCommand(kCmdPauseContinue);
+  prompts::QueueAnswer("");
+  fx.SendCommand(kCmdHighlightColour);
+  PumpFor(200);
+  EXPECT_EQ(PlayState(), COcx1_player::kPaused);
+  W().MediaPlayer.SetPlayStateChangeHandler([this](int state) { W().OnPlayStateChange(state); });
+}
+
+TEST_F(Transport, OptionTogglesFollowTheMenuCheckMarks) {
+  Open(StandardBook().folder);
+  ASSERT_TRUE(Checked(kCmdAutoPlay));
+  // The playback loop may clear AutoPlay and leave the mark: the mark decides.
+  W().AutoPlay = false;
+  fx.SendCommand(kCmdAutoPlay);
+  EXPECT_FALSE(Checked(kCmdAutoPlay));
+  EXPECT_FALSE(W().AutoPlay);
+  fx.SendCommand(kCmdAutoPlay);
+  EXPECT_TRUE(Checked(kCmdAutoPlay));
+  EXPECT_TRUE(W().AutoPlay);
+  struct Case {
+    int command;
+    bool CFennick2Dlg::*option;
+  } cases[] = {{kCmdSkipFootnotes, &CFennick2Dlg::SkipFootnotes},
+               {kCmdSkipSidebars, &CFennick2Dlg::SkipSidebars},
+               {kCmdSkipProdnotes, &CFennick2Dlg::SkipProdnotes},
+               {kCmdSkipPageNumbers, &CFennick2Dlg::SkipPageNumbers}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const bool before = Checked(c.command);
+    fx.SendCommand(c.command);
+    EXPECT_EQ(Checked(c.command), !before);
+    EXPECT_EQ(W().*c.option, !before);
+    fx.SendCommand(c.command);
+    EXPECT_EQ(Checked(c.command), before);
+    EXPECT_EQ(W().*c.option, before);
+  }
+}
+
+TEST_F(Transport, SkipOptionsChangeWhatTheNextPhrasesPlay) {
+  const Written& book = KindsBook();
+  Open(book.folder);
+  W().AutoPlay = false;
+  ASSERT_TRUE(W().GetMenuBar()->IsEnabled(kCmdSkipFootnotes));
+  ASSERT_TRUE(W().GetMenuBar()->IsEnabled(kCmdSkipSidebars));
+  // The phrases heard from the first one on, by the next-phrase command.
+  const auto walk = [&] {
+    W().SelectParRow(0);
+    std::vector<int> rows;
+    for (int i = 0; i < 6 && Mark() < 5; ++i) {
+      fx.SendCommand(kCmdNextPhrase);
+      rows.push_back(Mark());
+    }
+    return rows;
+  };
+  EXPECT_EQ(walk(), (std::vector<int>{1, 2, 3, 4, 5}));
+  fx.SendCommand(kCmdSkipFootnotes);
+  EXPECT_EQ(walk(), (std::vector<int>{1, 3, 4, 5}));
+  fx.SendCommand(kCmdSkipSidebars);
+  EXPECT_EQ(walk(), (std::vector<int>{1, 3, 5}));
+  fx.SendCommand(kCmdSkipFootnotes);
+  EXPECT_EQ(walk(), (std::vector<int>{1, 2, 3, 5}));
+  // What plays is the phrase shown: the sidebar's clip is never sought.
+  const double begin = std::atof(Cell(5, par_col::kBegin).c_str());
+  EXPECT_TRUE(PumpUntil([&] { return Position() >= begin - 0.05; }, 5000));
+  EXPECT_EQ(W().CurrentFragment, Cell(5, par_col::kFragment));
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "platform/prompts.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
+#include "player/app/page_number_dialog.h"
 #include "player/app/ui_texts.h"
 
 namespace {
@@ -102,6 +103,16 @@ void CFennick2Dlg::UpdatePageMenu() {
   if (mark == last) menu->Enable(kCmdNextPage, false);
   if (mark != last) menu->Enable(kCmdNextPage, true);
   menu->Refresh();
+}
+
+void CFennick2Dlg::GoToPage() {
+  // 1. Paused whatever the state; a cancelled dialog leaves it paused.
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->pause();
+  // 2.
+  CA_Seitenzahl dialog(this);
+  if (dialog.Run() != wxID_OK) return;
+  // 3.
+  GoToPageText(dialog.PageText);
 }
 
 bool CFennick2Dlg::GoToPageText(const std::string& pageText) {

@@ -4,9 +4,6 @@
 // here (the linker reports any operation defined twice).
 #include "player/app/main_window.h"
 
-// main_window_navigation.cpp
-void CFennick2Dlg::GoToPage() {}
-
 // main_window_bookmarks.cpp
 void CFennick2Dlg::SetBookmark() {}
 void CFennick2Dlg::DeleteBookmark() {}

@@ -182,23 +182,35 @@ TEST_F(Navigation, ATypedPageIsFoundOnlyExactlyAsTheNccWritesIt) {
   } cases[] = {{"3", 2}, {"iv", 3}, {"IV", -1}, {"12 ", -1}, {" 12", -1}, {"12", 4}, {"1", 0}, {"5", -1}};
   const int pageRows[] = {book.ParRow(0, 1), book.ParRow(0, 2), book.ParRow(1, 1), book.ParRow(2, 1),
                           book.ParRow(3, 1)};
+  const std::string pagePrompt = "page\t" + UiTexts[13] + "\t" + UiTexts[14];
   for (const Case& c : cases) {
     SCOPED_TRACE("typed \"" + c.typed + "\"");
     prompts::Reset();
-    prompts::QueueAnswer("ok");
+    prompts::QueueAnswer("ok:" + c.typed);
+    prompts::QueueAnswer("ok");  // the not-found message
     const int before = Mark();
     if (c.page >= 0) {
-      MoveAndExpect([&] { EXPECT_TRUE(W().GoToPageText(c.typed)); }, pageRows[c.page], "found");
+      MoveAndExpect([&] { fx.SendCommand(kCmdGoToPage); }, pageRows[c.page], "found");
       EXPECT_EQ(PageMark(), c.page);
-      EXPECT_TRUE(prompts::Asked().empty());
+      EXPECT_EQ(prompts::Asked(), (std::vector<std::string>{pagePrompt}));
     } else {
-      EXPECT_FALSE(W().GoToPageText(c.typed));
-      ASSERT_EQ(prompts::Asked().size(), 1u);
-      EXPECT_EQ(prompts::Asked()[0], "message\t" + UiTexts[37] + "\t" + UiTexts[36]);
+      fx.SendCommand(kCmdGoToPage);
+      EXPECT_EQ(prompts::Asked(),
+                (std::vector<std::string>{pagePrompt, "message\t" + UiTexts[37] + "\t" + UiTexts[36]}));
       EXPECT_EQ(Mark(), before);
+      // After the message playback goes on.
       EXPECT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 5000));
     }
   }
+  // Cancelled: nothing moves and the player stays paused.
+  prompts::Reset();
+  prompts::QueueAnswer("cancel");
+  const int before = Mark();
+  fx.SendCommand(kCmdGoToPage);
+  EXPECT_EQ(PlayState(), COcx1_player::kPaused);
+  PumpFor(300);
+  EXPECT_EQ(PlayState(), COcx1_player::kPaused);
+  EXPECT_EQ(Mark(), before);
 }
 
 TEST_F(Navigation, PagesOfARealBook) {

@@ -31,26 +31,8 @@ const TempFolder& Books() {
   return *folder;
 }
 
-// Four headings over two audio files; five pages and three groups. Page "3"
-// and group "Gruppe B" lead to the second phrase of heading 1, whose clip
-// continues that heading's first clip in the file.
-spoken_book::Book PagedBook() {
-  spoken_book::Book book;
-  book.title = "Paged test book";
-  book.identifier = "kel-paged-0001";
-  book.headings = {
-      {1, {"Paged book.", "Page one starts here.", "Page two starts here.", "More of page two."}, "a0.mp3"},
-      {1, {"Chapter two.", "Page three is in chapter two.", "Its last words."}, "a0.mp3"},
-      {1, {"Chapter three.", "Page four in small roman letters."}, "a2.mp3"},
-      {1, {"Chapter four.", "Page twelve is the last page."}, "a2.mp3"},
-  };
-  book.pages = {{0, 1, "1"}, {0, 2, "2"}, {1, 1, "3"}, {2, 1, "iv"}, {3, 1, "12"}};
-  book.groups = {{0, 2, "Gruppe A"}, {1, 1, "Gruppe B"}, {3, 1, "Gruppe C"}};
-  return book;
-}
-
 const Written& Paged() {
-  static const Written book = spoken_book::Write(Books().Path() + "paged/", PagedBook());
+  static const Written book = spoken_book::Write(Books().Path() + "paged/", spoken_book::PagedBook());
   return book;
 }
 

@@ -136,6 +136,21 @@ Book StandardBook() {
   return book;
 }
 
+Book PagedBook() {
+  Book book;
+  book.title = "Paged test book";
+  book.identifier = "kel-paged-0001";
+  book.headings = {
+      {1, {"Paged book.", "Page one starts here.", "Page two starts here.", "More of page two."}, "a0.mp3"},
+      {1, {"Chapter two.", "Page three is in chapter two.", "Its last words."}, "a0.mp3"},
+      {1, {"Chapter three.", "Page four in small roman letters."}, "a2.mp3"},
+      {1, {"Chapter four.", "Page twelve is the last page."}, "a2.mp3"},
+  };
+  book.pages = {{0, 1, "1"}, {0, 2, "2"}, {1, 1, "3"}, {2, 1, "iv"}, {3, 1, "12"}};
+  book.groups = {{0, 2, "Gruppe A"}, {1, 1, "Gruppe B"}, {3, 1, "Gruppe C"}};
+  return book;
+}
+
 Written Write(const std::string& folder_in, const Book& book) {
   Written written;
   written.folder = folder_in.back() == '/' ? folder_in : folder_in + "/";

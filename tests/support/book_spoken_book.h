@@ -66,6 +66,12 @@ struct Written {
 // phrases each; headings 1 and 2 share one audio file.
 Book StandardBook();
 
+// Four headings over two audio files with five pages ("1", "2", "3", "iv",
+// "12") and three groups ("Gruppe A", "Gruppe B", "Gruppe C"). Page "3" and
+// group "Gruppe B" lead to the second phrase of heading 1, whose clip
+// continues that heading's first clip in the file.
+Book PagedBook();
+
 // The samples an audio file of the book was encoded from, brought to rate
 // (Hz) by linear interpolation: what a test compares a capture with.
 std::vector<int16_t> SourceSamples(const Written& book, const std::string& audio, int rate);

@@ -200,6 +200,35 @@ TEST_F(Transport, PauseContinuesAtTheSamePlaceAndTheButtonsShowTheState) {
   EXPECT_TRUE(Shows(kIdButtonMute, 159, 158));
 }
 
+TEST_F(Transport, PausedAudioGoesOnFromTheSamePlace) {
+  const Written& book = StandardBook();
+  TempFolder scratch;
+  audio_fixtures::Capture capture(scratch.Path() + "heard.raw");
+  W().MediaPlayer.SetAudioSink(capture.Sink(true));
+  Open(book.folder);
+  ASSERT_TRUE(PumpUntil([&] { return Position() > 0.6; }, 5000));
+  fx.SendCommand(kCmdPauseContinue);
+  const double pausedAt = Position();
+  // Nothing is heard while paused (what was on its way to the sink aside).
+  PumpFor(200);
+  capture.Clear();
+  PumpFor(500);
+  EXPECT_LT(capture.Samples().size(), static_cast<size_t>(audio_fixtures::kCaptureRate / 20));
+  capture.Clear();
+  fx.SendCommand(kCmdPauseContinue);
+  const int rate = audio_fixtures::kCaptureRate;
+  ASSERT_TRUE(PumpUntil([&] { return capture.Samples().size() > static_cast<size_t>(rate / 2); }, 5000));
+  // What is heard first is the file's sound from where it paused.
+  const std::vector<int16_t> heard = capture.Samples();
+  const std::vector<int16_t> source = spoken_book::SourceSamples(book, "a0.mp3", rate);
+  double correlation = 0;
+  const long lag =
+      audio_fixtures::BestLag(heard, rate / 50, rate / 5, source,
+                              static_cast<long>(pausedAt * rate) + rate / 50, rate / 5, &correlation);
+  EXPECT_GT(correlation, 0.6);
+  EXPECT_LT(std::abs(lag), rate / 20) << "went on " << static_cast<double>(lag) / rate << " s away";
+}
+
 TEST_F(Transport, MuteSilencesAndStopStops) {
   TempFolder scratch;
   audio_fixtures::Capture capture(scratch.Path() + "heard.raw");

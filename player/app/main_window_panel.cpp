@@ -5,6 +5,8 @@
 #include <wx/bmpbuttn.h>
 #include <wx/dataview.h>
 
+#include <algorithm>
+
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
 #include "player/app/popup_panel.h"
@@ -40,7 +42,10 @@ void CFennick2Dlg::ShowGroupPanel() {
   Panel->SetEntries(kPanelGroups, groups);
   // Without groups the player stays paused and nothing opens.
   if (groups.empty()) return;
-  Panel->SelectEntry(kPanelGroups, DivList.GetSelectionMark());
+  // Before a group has been chosen the first is selected: a list without a
+  // selection would select its first entry when it takes the focus, and
+  // that would start the group before the reader picked one.
+  Panel->SelectEntry(kPanelGroups, std::max(0, DivList.GetSelectionMark()));
   OpenPanelAtButton(kPanelGroups, kIdButtonGroups);
 }
 

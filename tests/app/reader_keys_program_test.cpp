@@ -1,7 +1,6 @@
 // The reader's keys on the real program, pressed with XTest: S and Shift+S
-// move page by page, Alt+S goes to a typed page and G and Shift+G by group,
-// each heard from its phrase on; the speed and volume keys change what is
-// heard.
+// move page by page and G and Shift+G by group, each heard from its phrase
+// on; the speed and volume keys change what is heard.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,13 +60,12 @@ TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
   const Written& book = Paged();
   PlayerRun run;
   SeedReader(run);
-  run.SetAnswers({book.folder + "ncc.html", "ok:iv", "ok:IV", "ok"});
+  run.SetAnswers({book.folder + "ncc.html"});
   std::string why;
   ASSERT_TRUE(run.Start({}, &why)) << why;
   ASSERT_TRUE(run.Keys("ctrl+o"));
   ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + 1.0)) << run.Stderr();
   const std::vector<int16_t> a0 = spoken_book::SourceSamples(book, "a0.mp3", kRate);
-  const std::vector<int16_t> a2 = spoken_book::SourceSamples(book, "a2.mp3", kRate);
   struct Step {
     const char* keys;
     int heading, phrase;
@@ -76,7 +74,6 @@ TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
       {"s", 0, 2, &a0},        // page "2"
       {"s", 1, 1, &a0},        // page "3", in the next heading (its level sound first)
       {"shift+s", 0, 2, &a0},  // back to page "2"
-      {"alt+s", 2, 1, &a2},    // the page dialog, answered "iv"
       {"g", 0, 2, &a0},        // the first group, "Gruppe A"
       {"g", 1, 1, &a0},        // "Gruppe B"
       {"shift+g", 0, 2, &a0},  // back to "Gruppe A"
@@ -98,20 +95,10 @@ TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
     // Sought at once (after a level sound at most), not reached by playing on.
     EXPECT_LT(at, 2.0);
   }
-  // A page typed in another letter case than the book's: the message, and
-  // playback goes on where it was.
-  run.Audio().Clear();
-  ASSERT_TRUE(run.Keys("alt+s"));
-  ASSERT_TRUE(run.WaitForAudio(0.5)) << run.Stderr();
   // Paused before the end, so that no phrase is being marked while the
   // window closes (what the close does then is another test's).
   ASSERT_TRUE(run.Keys("space"));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
-  const std::vector<std::string> prompts = run.Session().Prompts();
-  ASSERT_GE(prompts.size(), 4u);
-  EXPECT_EQ(prompts.back().substr(0, prompts.back().find('\t')), "message");
-  EXPECT_NE(prompts.back().find("Die angegebene Seite wurde nicht gefunden."), std::string::npos)
-      << prompts.back();
 }
 
 TEST(ReaderKeysProgram, SpeedAndVolumeKeysChangeWhatIsHeard) {

@@ -267,6 +267,65 @@ TEST_F(PopupPanel, TheBookmarksAndSearchListsHandTheChosenEntryToTheirHandlers) 
   EXPECT_EQ(chosen, (std::vector<std::string>{"bookmark 2", "hit 1"}));
 }
 
+TEST_F(PopupPanel, SpaceInThePanelPausesAndContinues) {
+  ASSERT_NO_FATAL_FAILURE(OpenBook());
+  fx.ClickButton(kIdButtonVolume);
+  ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPaused; }, 5000));
+  EXPECT_TRUE(PanelKey(WXK_SPACE));
+  EXPECT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 5000)) << "continued";
+  EXPECT_TRUE(PanelKey(WXK_SPACE));
+  EXPECT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPaused; }, 5000)) << "paused again";
+  EXPECT_TRUE(P().IsShown());
+}
+
+// The reader moves a slider: its position changes, then it reports the move.
+void MoveSlider(wxSlider* slider, int position) {
+  slider->SetValue(position);
+  wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
+  event.SetEventObject(slider);
+  event.SetInt(position);
+  slider->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(PopupPanel, TheVolumeSlidersTopIsFullVolumeAndItsBottomSilence) {
+  ASSERT_NO_FATAL_FAILURE(OpenBook());
+  fx.ClickButton(kIdButtonVolume);
+  MoveSlider(P().VolumeSlider(), 0);
+  EXPECT_EQ(W().MediaPlayer.get_settings()->get_volume(), 100);
+  MoveSlider(P().VolumeSlider(), 10);
+  EXPECT_EQ(W().MediaPlayer.get_settings()->get_volume(), 0);
+  MoveSlider(P().VolumeSlider(), 5);
+  EXPECT_EQ(W().MediaPlayer.get_settings()->get_volume(), 50);
+}
+
+TEST_F(PopupPanel, TheSpeedSlidersBottomPlaysAtATenthAndItsTopAtTwice) {
+  ASSERT_NO_FATAL_FAILURE(OpenBook());
+  fx.ClickButton(kIdButtonSpeed);
+  MoveSlider(P().SpeedSlider(), 20);
+  EXPECT_NEAR(W().MediaPlayer.get_settings()->get_rate(), 0.1, 1e-6);
+  MoveSlider(P().SpeedSlider(), 0);
+  EXPECT_NEAR(W().MediaPlayer.get_settings()->get_rate(), 2.0, 1e-6);
+  MoveSlider(P().SpeedSlider(), 10);
+  EXPECT_NEAR(W().MediaPlayer.get_settings()->get_rate(), 1.0, 1e-6);
+}
+
+TEST_F(PopupPanel, TheGroupPickedInThePanelBecomesTheCurrentGroup) {
+  ASSERT_NO_FATAL_FAILURE(OpenBook());
+  for (const char* group : {"Erste Gruppe", "Zweite Gruppe"})
+    W().DivList.AppendRow({group, "h2.smil", "p2_0", "2"});
+  fx.ClickButton(kIdButtonGroups);
+  ASSERT_TRUE(PumpUntil([&] { return P().IsShown(); }, 5000));
+  ASSERT_EQ(P().GroupList()->GetCount(), 2u);
+  EXPECT_EQ(P().GroupList()->GetString(1).utf8_string(), "Zweite Gruppe");
+  // The reader moves to the second entry.
+  P().GroupList()->SetSelection(1);
+  wxCommandEvent event(wxEVT_LISTBOX, kIdPanelGroupList);
+  event.SetEventObject(P().GroupList());
+  event.SetInt(1);
+  P().GroupList()->GetEventHandler()->ProcessEvent(event);
+  EXPECT_EQ(W().DivList.GetSelectionMark(), 1);
+}
+
 TEST_F(PopupPanel, F6InTheHeadingPanelGoesToTheTextViewWithoutResuming) {
   TreeInPanel();
   ASSERT_NO_FATAL_FAILURE(OpenBook());

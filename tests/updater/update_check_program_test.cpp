@@ -150,23 +150,35 @@ TEST_F(UpdateCheckProgramTest, TheMenuCheckSaysWhenThereIsNoUpdate) {
   EXPECT_FALSE(program.Has("updater-started"));
 }
 
-TEST_F(UpdateCheckProgramTest, ANewerIdAsksAndNoGoesOnPlaying) {
+TEST_F(UpdateCheckProgramTest, ANewerIdAsksAndNoGoesOnPlayingOnlyUnderAutomaticPlayback) {
   TempFolder books;
   const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
   server.Put("KOV-UID.txt", "6\r\nnew help files\r\n");
-  run.SetAnswers({book.Ncc(), "no"});
-  std::string why;
-  ASSERT_TRUE(Start(/*checkAtStart=*/false, &why)) << why;
-  ASSERT_TRUE(run.Keys("ctrl+o"));
-  ASSERT_TRUE(run.WaitForAudio(book.written.clips[0][0].End() + 1.0)) << run.Stderr();
-  ASSERT_TRUE(run.Keys("F9"));
-  ASSERT_TRUE(WaitForPrompts(2)) << run.Stderr();
-  EXPECT_EQ(Prompts()[1], "message\tKEL Orvane\tUpdate is available. Continue?");
-  // Automatic playback is on: the book goes on after the answer.
-  EXPECT_TRUE(run.WaitForAudio(1.5)) << "playback did not go on after No";
-  EXPECT_TRUE(run.Running());
-  EXPECT_EQ(run.Close(), 0) << run.Stderr();
-  EXPECT_FALSE(program.Has("updater-started"));
+  for (const bool autoPlay : {true, false}) {
+    SCOPED_TRACE(autoPlay ? "automatic playback" : "no automatic playback");
+    run.SetAnswers({book.Ncc(), "no"});
+    auto settings = Settings(run, /*checkAtStart=*/false);
+    settings[6] = autoPlay ? "1" : "0";
+    ASSERT_TRUE(run.WriteDataFile("Settings.rv", settings));
+    std::string why;
+    ASSERT_TRUE(run.Start({}, &why)) << why;
+    ASSERT_TRUE(run.Keys("ctrl+o"));
+    ASSERT_TRUE(run.WaitForAudio(book.written.clips[0][0].End() + 1.0)) << run.Stderr();
+    ASSERT_TRUE(run.Keys("F9"));
+    ASSERT_TRUE(WaitForPrompts(2)) << run.Stderr();
+    EXPECT_EQ(Prompts()[1], "message\tKEL Orvane\tUpdate is available. Continue?");
+    if (autoPlay) {
+      EXPECT_TRUE(run.WaitForAudio(1.5)) << "playback did not go on after No";
+    } else {
+      // Paused for the question, and it stays so: a few seconds bring no sound.
+      EXPECT_FALSE(run.WaitForAudio(0.5, 4000)) << "playback went on after No";
+    }
+    EXPECT_TRUE(run.Running());
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+    EXPECT_FALSE(program.Has("updater-started"));
+    std::error_code ec;
+    fs::remove(run.Session().PromptLog(), ec);
+  }
 }
 
 // The place of the book in the position file: heading, seconds, row.

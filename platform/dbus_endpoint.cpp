@@ -9,6 +9,7 @@ constexpr const char kIntrospection[] =
     "  <interface name='org.kelorvane.Player'>"
     "    <method name='QueryFocus'><arg type='u' name='focus' direction='out'/></method>"
     "    <method name='FocusTextView'><arg type='u' name='result' direction='out'/></method>"
+    "    <method name='Command'><arg type='u' name='id' direction='in'/></method>"
     "  </interface>"
     "</node>";
 
@@ -24,7 +25,7 @@ struct DBusEndpoint::Impl {
 
   // GUI thread (GLib default main context).
   static void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                           GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
+                           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (g_strcmp0(method, "QueryFocus") == 0) {
       const uint32_t focus = self->owner->OnQueryFocus ? self->owner->OnQueryFocus() : 0x534B0000u;
@@ -32,6 +33,15 @@ struct DBusEndpoint::Impl {
     } else if (g_strcmp0(method, "FocusTextView") == 0) {
       if (self->owner->OnFocusTextView) self->owner->OnFocusTextView();
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 0u));
+    } else if (g_strcmp0(method, "Command") == 0) {
+      guint32 id = 0;
+      g_variant_get(parameters, "(u)", &id);
+      std::string error = "The player takes no commands";
+      if (self->owner->OnCommand && self->owner->OnCommand(id, error)) {
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+      } else {
+        g_dbus_method_invocation_return_dbus_error(invocation, kErrorUnknownCommand, error.c_str());
+      }
     } else {
       g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
                                             "No method %s", method);

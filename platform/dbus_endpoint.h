@@ -6,6 +6,10 @@
 //   interface org.kelorvane.Player
 //     QueryFocus()    -> u   0x534B0000 or-ed with the id of the focused control
 //     FocusTextView() -> u   0, after moving the focus to the text view
+//     Command(u id)           runs the window's command of that id, as a menu
+//                             item, a key or a button sends it; answers at once
+//                             and the command runs afterwards; an id the window
+//                             does not take is an error
 //
 // The object is exported on the connection as soon as Start() runs; the
 // well-known name is requested and may belong to another player (several
@@ -41,6 +45,10 @@ class DBusEndpoint {
 
   std::function<uint32_t()> OnQueryFocus;
   std::function<void()> OnFocusTextView;
+  // Takes a command to run later; false with the reason when it is not taken.
+  std::function<bool(uint32_t id, std::string& error)> OnCommand;
+  // The D-Bus error names of a refused command.
+  static constexpr const char* kErrorUnknownCommand = "org.kelorvane.Player.Error.UnknownCommand";
 
  private:
   struct Impl;

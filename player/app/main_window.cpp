@@ -261,6 +261,7 @@ CFennick2Dlg::CFennick2Dlg() {
   m_dbus = std::make_unique<DBusEndpoint>();
   m_dbus->OnQueryFocus = [this] { return OnQueryFocus(); };
   m_dbus->OnFocusTextView = [this] { OnFocusTextView(); };
+  m_dbus->OnCommand = [this](uint32_t id, std::string& error) { return OnCommandMessage(id, error); };
   m_dbus->Start();
 }
 
@@ -529,6 +530,47 @@ uint32_t CFennick2Dlg::OnQueryFocus() {
   // inner window with an id of the toolkit's own: the control is what counts.
   while (focus->GetId() < 0 && focus->GetParent() && !focus->IsTopLevel()) focus = focus->GetParent();
   return kQueryFocusTag | (static_cast<uint32_t>(focus->GetId()) & 0xFFFFu);
+}
+
+bool CFennick2Dlg::OnCommandMessage(uint32_t id, std::string& error) {
+  const auto handles = [id](const auto& map) {
+    return std::any_of(std::begin(map), std::end(map),
+                       [id](const CommandEntry& e) { return e.id == static_cast<int>(id); });
+  };
+  const bool isButton = handles(kButtonMap) && !handles(kCommandMap);
+  const bool isCdDrive = id >= static_cast<uint32_t>(kCmdCdDriveFirst) &&
+                         id <= static_cast<uint32_t>(kCmdCdDriveLast) && GetMenuBar() &&
+                         GetMenuBar()->FindItem(static_cast<int>(id));
+  if (!handles(kCommandMap) && !isButton && !isCdDrive) {
+    error = "The window has no command " + std::to_string(id);
+    return false;
+  }
+  // Greyed items guard the commands that need a book, a bookmark or a hit.
+  const auto greyed = [this, id] {
+    wxMenuBar* bar = GetMenuBar();
+    wxMenuItem* item = bar ? bar->FindItem(static_cast<int>(id)) : nullptr;
+    return item && !bar->IsEnabled(static_cast<int>(id));
+  };
+  if (!isButton && greyed()) {
+    error = "Command " + std::to_string(id) + " is not available now";
+    return false;
+  }
+  // The window's pending calls go with it, so a close meanwhile runs nothing.
+  CallAfter([this, id, isButton, greyed] {
+    if (isButton) {
+      if (wxWindow* button = FindWindow(static_cast<int>(id))) {
+        wxCommandEvent click(wxEVT_BUTTON, static_cast<int>(id));
+        click.SetEventObject(button);
+        button->ProcessWindowEvent(click);
+      }
+      return;
+    }
+    if (greyed()) return;
+    wxCommandEvent command(wxEVT_MENU, static_cast<int>(id));
+    command.SetEventObject(this);
+    ProcessWindowEvent(command);
+  });
+  return true;
 }
 
 void CFennick2Dlg::OnFocusTextView() {

@@ -50,6 +50,7 @@
 
 #include "platform/media_player.h"
 #include "platform/text_view.h"
+#include "player/app/book_information.h"
 #include "player/app/interruption.h"
 #include "player/app/key_profile.h"
 #include "player/app/reading_options.h"
@@ -108,6 +109,12 @@ class CFennick2Dlg : public wxFrame {
   uint32_t OnQueryFocus();
   // Gives the focus to the text view.
   void OnFocusTextView();
+  // A command message from another program: takes an id the window handles
+  // (a menu command, one of the ten information commands, a button) and runs
+  // it once the current event is done, as its menu item, key or button would
+  // (a greyed menu item runs nothing then). False with the reason for an id
+  // the window does not handle or whose menu item is greyed now.
+  bool OnCommandMessage(uint32_t id, std::string& error);
 
   void OnNavigationSwitch();  // 32965
   void OnTextSwitch();        // 32966
@@ -469,6 +476,10 @@ class CFennick2Dlg : public wxFrame {
   void ShowTitleTotalTime();      // 32850
   void ShowTitleElapsedTime();    // 32832
   void ShowTitleRemainingTime();  // 32849
+  // The state the information is made of, with the player's position.
+  ReadingPlace CurrentReadingPlace(double position);
+  void ShowInfoList(bool bookInfo);
+  void ShowInformationMessage(int command);
 
   // ======================================================================
   // main_window_drives.cpp (books on drives, zip books, CD drive doors)

@@ -19,19 +19,6 @@ void CFennick2Dlg::NextSearchHit() {}
 void CFennick2Dlg::PreviousSearchHit() {}
 void CFennick2Dlg::ShowSearchTermsPanel() {}
 
-// main_window_information.cpp
-void CFennick2Dlg::ShowBookInfo() {}
-void CFennick2Dlg::ShowTitleInfo() {}
-void CFennick2Dlg::ShowBookTotalTime() {}
-void CFennick2Dlg::ShowBookElapsedTime() {}
-void CFennick2Dlg::ShowBookRemainingTime() {}
-void CFennick2Dlg::ShowEntryCount() {}
-void CFennick2Dlg::ShowLevelCount() {}
-void CFennick2Dlg::ShowHeadingNumber() {}
-void CFennick2Dlg::ShowHeadingLevel() {}
-void CFennick2Dlg::ShowTitleTotalTime() {}
-void CFennick2Dlg::ShowTitleElapsedTime() {}
-void CFennick2Dlg::ShowTitleRemainingTime() {}
 
 // main_window_help.cpp
 void CFennick2Dlg::ShowKeyAssignmentDialog() {}

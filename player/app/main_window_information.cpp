@@ -15,29 +15,13 @@
 
 namespace {
 
-// Playback paused while the reader reads, and on again afterwards when
-// automatic playback was on and nothing else moved the player meanwhile.
-class InformationPause {
- public:
-  explicit InformationPause(CFennick2Dlg& window) : m_window(window) {
-    if (window.MediaPlayer.get_playState() == COcx1_player::kMediaEnded) return;
-    if (auto* controls = window.MediaPlayer.get_controls()) {
-      controls->pause();
-      m_position = controls->get_currentPosition();
-    }
-    m_resume = window.AutoPlay;
-  }
-  ~InformationPause() {
-    if (m_window.MediaPlayer.get_playState() == COcx1_player::kPaused && m_resume)
-      if (auto* controls = m_window.MediaPlayer.get_controls()) controls->play();
-  }
-  double Position() const { return m_position; }
-
- private:
-  CFennick2Dlg& m_window;
-  bool m_resume = false;
-  double m_position = 0;  // 0 when the media has ended
-};
+// The player's position for the information: 0 when the medium has ended
+// (or while there is none), as the rule's pause leaves it.
+double InformationPosition(COcx1_player& player) {
+  if (player.get_playState() == COcx1_player::kMediaEnded) return 0;
+  auto* controls = player.get_controls();
+  return controls ? controls->get_currentPosition() : 0;
+}
 
 }  // namespace
 
@@ -59,8 +43,8 @@ ReadingPlace CFennick2Dlg::CurrentReadingPlace(double position) {
 }
 
 void CFennick2Dlg::ShowInfoList(bool bookInfo) {
-  InformationPause pause(*this);
-  const ReadingPlace place = CurrentReadingPlace(pause.Position());
+  DialogInterruption interruption(Interruptible(), AutoPlay);
+  const ReadingPlace place = CurrentReadingPlace(InformationPosition(MediaPlayer));
   CInfoList dialog(nullptr);
   dialog.IsBookInfo = bookInfo ? 1 : 0;
   dialog.InfoLines = InfoLinesText(bookInfo ? BookInfoLines(place) : TitleInfoLines(place));
@@ -68,8 +52,8 @@ void CFennick2Dlg::ShowInfoList(bool bookInfo) {
 }
 
 void CFennick2Dlg::ShowInformationMessage(int command) {
-  InformationPause pause(*this);
-  const std::string text = InformationMessage(command, CurrentReadingPlace(pause.Position()));
+  DialogInterruption interruption(Interruptible(), AutoPlay);
+  const std::string text = InformationMessage(command, CurrentReadingPlace(InformationPosition(MediaPlayer)));
   prompts::ShowMessage(this, text, UiTexts[202], wxOK | wxICON_INFORMATION);
 }
 

@@ -21,4 +21,3 @@ void CFennick2Dlg::ShowSearchTermsPanel() {}
 
 
 // main_window_help.cpp
-void CFennick2Dlg::ShowKeyAssignmentDialog() {}

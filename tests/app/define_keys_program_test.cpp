@@ -53,7 +53,7 @@ TEST(DefineKeysProgram, ANewKeyWorksAfterTheDialogCloses) {
   EXPECT_TRUE(WaitUntil(
       [&] {
         for (const std::string& line : session.Prompts())
-          if (line.rfind("message\tKel Orvane v 1.0", 0) == 0) return true;
+          if (line.rfind("about\tKel Orvane v 1.0", 0) == 0) return true;
         return false;
       },
       10000))

@@ -450,6 +450,17 @@ class CFennick2Dlg : public wxFrame {
   void NextBookmark();       // 32860
   void PreviousBookmark();   // 32854
   void ShowBookmarkPanel();  // 33034, button 1048
+  // BookmarkList's row-changed notification: jumps to the bookmark's phrase and time.
+  void JumpToBookmark(const RowChange& change);
+  // The panel list's current entry becomes the selected BookmarkList row.
+  void SelectBookmarkFromPanel();
+  // The reader's move to entry in the panel's bookmark list.
+  void PickBookmark(int entry);
+  // The panel list's entries: the bookmarks' heading texts.
+  std::vector<std::string> BookmarkEntries() const;
+  void BindBookmarkEvents();  // with the book tables' columns
+  void BookmarkPanelChanged();
+  int CurrentBookmark = -1;  // the panel list's current entry, -1 none
 
   // ======================================================================
   // main_window_search.cpp (search)
@@ -460,6 +471,16 @@ class CFennick2Dlg : public wxFrame {
   void NextSearchHit();         // 32863
   void PreviousSearchHit();     // 32858
   void ShowSearchTermsPanel();  // 33035, button 1049
+  void JumpToSearchHit(const RowChange& change);
+  void SelectSearchHitFromPanel();
+  void PickSearchHit(int entry);
+  std::vector<std::string> SearchHitEntries() const;
+  void SearchPanelChanged();
+  // Shows the panel with a list (code 4 bookmarks, 5 hits) at a button.
+  void ShowListPanel(int buttonId, int code);
+  enum class SearchKind { kHeadings, kText, kBook };
+  void RunSearch(SearchKind kind);
+  int CurrentSearchHit = -1;  // the panel's search list's current entry
 
   // ======================================================================
   // main_window_information.cpp (book and title information)

@@ -41,6 +41,7 @@ std::string ParentFolder(const std::string& bookFolder) {
 
 void CFennick2Dlg::CreateBookTableColumns() {
   ::CreateBookTableColumns(HeadingList, ParList, PageList, DivList, BookmarkList, SearchHitList);
+  BindBookmarkEvents();
   // The tables exist from here on: the playback loop listens to them.
   BindPlaybackEvents();
 }

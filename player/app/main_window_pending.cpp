@@ -4,20 +4,4 @@
 // here (the linker reports any operation defined twice).
 #include "player/app/main_window.h"
 
-// main_window_bookmarks.cpp
-void CFennick2Dlg::SetBookmark() {}
-void CFennick2Dlg::DeleteBookmark() {}
-void CFennick2Dlg::NextBookmark() {}
-void CFennick2Dlg::PreviousBookmark() {}
-void CFennick2Dlg::ShowBookmarkPanel() {}
 
-// main_window_search.cpp
-void CFennick2Dlg::SearchInHeadings() {}
-void CFennick2Dlg::SearchInText() {}
-void CFennick2Dlg::SearchInBook() {}
-void CFennick2Dlg::NextSearchHit() {}
-void CFennick2Dlg::PreviousSearchHit() {}
-void CFennick2Dlg::ShowSearchTermsPanel() {}
-
-
-// main_window_help.cpp

@@ -106,6 +106,7 @@ void CFennick2Dlg::FocusStartControl() {
 // The bookmark file.
 
 void CFennick2Dlg::LoadBookmarks() {
+  CurrentBookmark = -1;
   for (const BookmarkRecord& record : LoadBookmarkRecords(BookInfo)) {
     const int row = BookmarkList.AppendRow(record.headingText);
     BookmarkList.SetItemText(row, bookmark_col::kTime, record.time);

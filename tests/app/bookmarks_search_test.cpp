@@ -1,0 +1,298 @@
+// Bookmarks and search on the real main window: the walk over three
+// bookmarks with the menu states, one bookmark, deleting, a bookmark set
+// once the media ended, picking the current one again, the bookmarks after
+// the book is opened again; the three searches with the count message, the
+// walk over the hits and where their jumps land.
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/prompts.h"
+#include "player/app/control_ids.h"
+#include "player/app/main_window.h"
+#include "player/app/toc_tree_view.h"
+#include "player/book/folders.h"
+#include "player/book/scrambled_file.h"
+#include "support/book_spoken_book.h"
+#include "support/gui_main_window.h"
+#include "support/temp_folder.h"
+#include "support/wx_test_env.h"
+
+namespace {
+
+using spoken_book::Written;
+
+const TempFolder& Books() {
+  static TempFolder* folder = new TempFolder;
+  return *folder;
+}
+
+const Written& StandardBook() {
+  static const Written book = spoken_book::Write(Books().Path() + "standard/", spoken_book::StandardBook());
+  return book;
+}
+
+// A book for the searches: terms in the first and the last phrase of a
+// heading, twice in one phrase, an umlaut.
+const Written& SearchBook() {
+  static const Written book = [] {
+    spoken_book::Book b;
+    b.title = "Search book";
+    b.identifier = "kel-search-0001";
+    b.headings = {
+        {1,
+         {"Needle at the start.", "A plain phrase.", "Needle and another needle.", "The end has a needle."},
+         "s0.mp3"},
+        {1, {"Second chapter.", "No match here.", "Grüße aus München."}, "s1.mp3"},
+        {1, {"Third chapter with a needle."}, "s2.mp3"},
+    };
+    return spoken_book::Write(Books().Path() + "search/", b);
+  }();
+  return book;
+}
+
+class Reading : public testing::Test {
+ protected:
+  void Open(const Written& book) {
+    ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
+    prompts::QueueAnswer(book.folder + "ncc.html");
+    fx.SendCommand(kCmdOpenBook);
+    ASSERT_TRUE(W().BookOpen);
+    ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 20000)) << "not playing";
+    prompts::Reset();
+  }
+  CFennick2Dlg& W() { return fx.Window(); }
+  int PlayState() { return W().MediaPlayer.get_playState(); }
+  int Mark() { return W().ParList.GetSelectionMark(); }
+  int Heading() { return toc::HeadingIndex(W().TocTree, W().TocTree->GetSelection()); }
+  bool Enabled(int id) { return W().GetMenuBar()->IsEnabled(id); }
+  // next, previous, delete
+  std::vector<bool> BookmarkStates() {
+    return {Enabled(kCmdNextBookmark), Enabled(kCmdPreviousBookmark), Enabled(kCmdDeleteBookmark)};
+  }
+  std::vector<bool> HitStates() { return {Enabled(kCmdNextSearchHit), Enabled(kCmdPreviousSearchHit)}; }
+  // Goes to a phrase and lets it play.
+  void GoTo(int row) {
+    W().SelectParRow(row);
+    ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 10000));
+  }
+  // A search with the term typed into the dialog; the count message's text,
+  // "" when none was shown.
+  std::string Search(int command, const std::string& term) {
+    prompts::Reset();
+    prompts::QueueAnswer("ok:" + term);
+    prompts::QueueAnswer("ok");
+    fx.SendCommand(command);
+    for (const std::string& asked : prompts::Asked())
+      if (asked.rfind("message\t", 0) == 0) return asked.substr(asked.rfind('\t') + 1);
+    return "";
+  }
+  std::vector<int> HitRows() {
+    std::vector<int> rows;
+    for (int r = 0; r < W().SearchHitList.GetItemCount(); ++r)
+      rows.push_back(std::atoi(W().SearchHitList.GetItemText(r, hit_col::kEventId).c_str()));
+    return rows;
+  }
+  MainWindowFixture fx;
+};
+
+using Bookmarks = Reading;
+
+TEST_F(Bookmarks, ThreeBookmarksWalkWithTheMenuStates) {
+  Open(StandardBook());
+  const Written& book = StandardBook();
+  EXPECT_EQ(BookmarkStates(), (std::vector<bool>{false, false, false}));
+  const std::vector<int> places = {book.ParRow(2, 1), book.ParRow(0, 1), book.ParRow(3, 1)};
+  for (int row : places) {
+    GoTo(row);
+    fx.SendCommand(kCmdSetBookmark);
+  }
+  ASSERT_EQ(W().BookmarkList.GetItemCount(), 3);
+  // In the order set, not the order in the book.
+  EXPECT_EQ(W().BookmarkList.GetItemText(0, bookmark_col::kEventId), std::to_string(places[0]));
+  EXPECT_EQ(BookmarkStates(), (std::vector<bool>{true, false, false}));
+  struct Step {
+    int command, bookmark;
+    std::vector<bool> states;
+  };
+  const std::vector<Step> steps = {
+      {kCmdNextBookmark, 0, {true, false, true}},     {kCmdNextBookmark, 1, {true, true, true}},
+      {kCmdNextBookmark, 2, {false, true, true}},     {kCmdPreviousBookmark, 1, {true, true, true}},
+      {kCmdPreviousBookmark, 0, {true, false, true}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE("to bookmark " + std::to_string(step.bookmark));
+    fx.SendCommand(step.command);
+    EXPECT_EQ(W().CurrentBookmark, step.bookmark);
+    EXPECT_EQ(Mark(), places[step.bookmark]);
+    EXPECT_EQ(BookmarkStates(), step.states);
+  }
+}
+
+TEST_F(Bookmarks, OneBookmarkThenDeleteIt) {
+  Open(StandardBook());
+  GoTo(StandardBook().ParRow(1, 1));
+  fx.SendCommand(kCmdSetBookmark);
+  fx.SendCommand(kCmdNextBookmark);
+  EXPECT_EQ(BookmarkStates(), (std::vector<bool>{false, false, true}));
+  fx.SendCommand(kCmdDeleteBookmark);
+  EXPECT_EQ(W().BookmarkList.GetItemCount(), 0);
+  EXPECT_EQ(BookmarkStates(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(W().CurrentBookmark, -1);
+  // The button with no bookmarks pauses and shows nothing.
+  GoTo(0);
+  fx.ClickButton(kIdButtonBookmarks);
+  EXPECT_EQ(PlayState(), COcx1_player::kPaused);
+}
+
+TEST_F(Bookmarks, PickingTheCurrentBookmarkAgainDoesNotJump) {
+  Open(StandardBook());
+  const Written& book = StandardBook();
+  GoTo(book.ParRow(2, 1));
+  fx.SendCommand(kCmdSetBookmark);
+  W().PickBookmark(0);
+  EXPECT_EQ(Mark(), book.ParRow(2, 1));
+  GoTo(book.ParRow(2, 2));
+  W().PickBookmark(0);
+  EXPECT_EQ(Mark(), book.ParRow(2, 2));
+  EXPECT_TRUE(Enabled(kCmdDeleteBookmark));
+}
+
+TEST_F(Bookmarks, SetAfterTheMediaEndedJumpsToPositionZero) {
+  Open(StandardBook());
+  const Written& book = StandardBook();
+  // The last phrase of the book plays to its end.
+  GoTo(book.ParRow(3, 1));
+  ASSERT_TRUE(PumpUntil(
+      [&] { return PlayState() == COcx1_player::kMediaEnded || PlayState() == COcx1_player::kStopped; },
+      20000));
+  if (PlayState() != COcx1_player::kMediaEnded) GTEST_SKIP() << "the player passed the ended state";
+  fx.SendCommand(kCmdSetBookmark);
+  ASSERT_EQ(W().BookmarkList.GetItemCount(), 1);
+  EXPECT_EQ(W().BookmarkList.GetItemText(0, bookmark_col::kTime), "");
+  GoTo(book.ParRow(0, 1));
+  fx.SendCommand(kCmdNextBookmark);
+  EXPECT_EQ(Heading(), 3);
+  EXPECT_EQ(Mark(), book.ParRow(3, 1));
+  EXPECT_LT(W().MediaPlayer.get_controls()->get_currentPosition(), 0.3);
+}
+
+TEST_F(Bookmarks, KeptInTheirOrderWhenTheBookOpensAgainAndResumeAtTheirTime) {
+  Open(StandardBook());
+  const Written& book = StandardBook();
+  GoTo(book.ParRow(2, 1));
+  PumpFor(300);
+  fx.SendCommand(kCmdSetBookmark);
+  GoTo(book.ParRow(0, 2));
+  fx.SendCommand(kCmdSetBookmark);
+  const std::string first = W().BookmarkList.GetItemText(0, bookmark_col::kTime);
+  // Opened again: closed (the bookmarks saved) and read back.
+  prompts::QueueAnswer(book.folder + "ncc.html");
+  fx.SendCommand(kCmdOpenBook);
+  ASSERT_TRUE(W().BookOpen);
+  ASSERT_EQ(W().BookmarkList.GetItemCount(), 2);
+  EXPECT_EQ(W().BookmarkList.GetItemText(0, bookmark_col::kEventId), std::to_string(book.ParRow(2, 1)));
+  EXPECT_EQ(W().BookmarkList.GetItemText(1, bookmark_col::kEventId), std::to_string(book.ParRow(0, 2)));
+  EXPECT_TRUE(Enabled(kCmdNextBookmark));
+  EXPECT_FALSE(Enabled(kCmdDeleteBookmark));
+  fx.SendCommand(kCmdNextBookmark);
+  EXPECT_EQ(Mark(), book.ParRow(2, 1));
+  ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 10000));
+  EXPECT_NEAR(W().MediaPlayer.get_controls()->get_currentPosition(), std::atof(first.c_str()), 0.2);
+}
+
+TEST_F(Bookmarks, ARowTheBookDoesNotHaveGoesToItsHeadingsFirstPhrase) {
+  Open(StandardBook());
+  W().BookmarkList.AppendRow({"Chapter three.", "1.5", "2", "9999"});
+  fx.SendCommand(kCmdNextBookmark);
+  EXPECT_EQ(Heading(), 2);
+  EXPECT_EQ(Mark(), StandardBook().ParRow(2, 0));
+}
+
+using Searches = Reading;
+
+TEST_F(Searches, InTextFindsTheFirstAndLastPhraseAndCountsEveryOccurrence) {
+  Open(SearchBook());
+  const Written& book = SearchBook();
+  EXPECT_EQ(Search(kCmdSearchText, "NEEDLE"), "4 Treffer.");
+  EXPECT_EQ(HitRows(), (std::vector<int>{book.ParRow(0, 0), book.ParRow(0, 2), book.ParRow(0, 3)}));
+  EXPECT_EQ(W().SearchTerm, "needle");
+  EXPECT_TRUE(W().InTextSearchActive);
+  EXPECT_EQ(HitStates(), (std::vector<bool>{true, false}));
+  // Next, next, next, previous, previous, with the menu states.
+  const std::vector<std::pair<int, std::vector<bool>>> steps = {{kCmdNextSearchHit, {true, false}},
+                                                                {kCmdNextSearchHit, {true, true}},
+                                                                {kCmdNextSearchHit, {false, true}},
+                                                                {kCmdPreviousSearchHit, {true, true}},
+                                                                {kCmdPreviousSearchHit, {true, false}}};
+  const std::vector<int> visited = {0, 1, 2, 1, 0};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    fx.SendCommand(steps[i].first);
+    EXPECT_EQ(W().CurrentSearchHit, visited[i]);
+    EXPECT_EQ(Mark(), HitRows()[visited[i]]);
+    EXPECT_EQ(Heading(), 0) << "an in-text hit stays in the heading";
+    EXPECT_EQ(HitStates(), steps[i].second);
+  }
+}
+
+TEST_F(Searches, MarkupAloneFindsNothingAndShortTermsShowNoMessage) {
+  Open(SearchBook());
+  for (const char* term : {"span", "smil", "href"}) {
+    EXPECT_EQ(Search(kCmdSearchBook, term), "0 Treffer.") << term;
+    EXPECT_EQ(W().SearchHitList.GetItemCount(), 0);
+    EXPECT_FALSE(Enabled(kCmdNextSearchHit));
+  }
+  Search(kCmdSearchBook, "needle");
+  ASSERT_GT(W().SearchHitList.GetItemCount(), 0);
+  EXPECT_EQ(Search(kCmdSearchBook, "n"), "");
+  EXPECT_EQ(W().SearchHitList.GetItemCount(), 0);
+  EXPECT_EQ(HitStates(), (std::vector<bool>{false, false}));
+}
+
+TEST_F(Searches, BookSearchSelectsTheHitsHeadingFirstAndFindsUmlauts) {
+  Open(SearchBook());
+  const Written& book = SearchBook();
+  fx.SendCommand(kCmdEnglish);
+  EXPECT_EQ(Search(kCmdSearchBook, "needle"), "The search result is 5 .");
+  EXPECT_EQ(HitRows(),
+            (std::vector<int>{book.ParRow(0, 0), book.ParRow(0, 2), book.ParRow(0, 3), book.ParRow(2, 0)}));
+  EXPECT_FALSE(W().InTextSearchActive);
+  fx.SendCommand(kCmdNextSearchHit);
+  fx.SendCommand(kCmdNextSearchHit);
+  fx.SendCommand(kCmdNextSearchHit);
+  fx.SendCommand(kCmdNextSearchHit);
+  EXPECT_EQ(Heading(), 2);
+  EXPECT_EQ(Mark(), book.ParRow(2, 0));
+  fx.SendCommand(kCmdGerman);
+  EXPECT_EQ(Search(kCmdSearchBook, "MÜNCHEN"), "1 Treffer.");
+  EXPECT_EQ(HitRows(), (std::vector<int>{book.ParRow(1, 2)}));
+  EXPECT_EQ(W().SearchHitEntries(), (std::vector<std::string>{"Second chapter."}));
+}
+
+TEST_F(Searches, HeadingSearchListsHeadingsAsWritten) {
+  Open(SearchBook());
+  EXPECT_EQ(Search(kCmdSearchHeadings, "CHAPTER"), "2 Treffer.");
+  EXPECT_EQ(W().SearchHitEntries(),
+            (std::vector<std::string>{"Second chapter.", "Third chapter with a needle."}));
+  fx.SendCommand(kCmdNextSearchHit);
+  EXPECT_EQ(Heading(), 1);
+  EXPECT_EQ(Mark(), SearchBook().ParRow(1, 0));
+}
+
+TEST_F(Searches, JapaneseWordInTheRealBook) {
+  const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/gongitsune-ja/";
+  if (!std::filesystem::exists(folder + "ncc.html")) GTEST_SKIP() << "no book at " << folder;
+  ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
+  prompts::QueueAnswer(folder + "ncc.html");
+  fx.SendCommand(kCmdOpenBook);
+  ASSERT_TRUE(W().BookOpen);
+  const std::string message = Search(kCmdSearchBook, "ごん");
+  EXPECT_NE(message, "0 Treffer.");
+  EXPECT_GT(W().SearchHitList.GetItemCount(), 0);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // SearchHitList, in the order found; the panel's search list shows them entry
 // for entry, its current entry is CurrentSearchHit. The search in the
 // phrases' texts is player/book/phrase_search's, the walk list_walk's.
+#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
@@ -12,6 +13,7 @@
 #include "player/app/busy_notice.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
+#include "player/app/popup_panel.h"
 #include "player/app/search_term_dialog.h"
 #include "player/app/ui_texts.h"
 #include "player/book/list_walk.h"
@@ -172,11 +174,28 @@ void CFennick2Dlg::ShowSearchTermsPanel() {
 }
 
 void CFennick2Dlg::ShowListPanel(int buttonId, int code) {
-  // The panel's lists come with the panel's commands; until then there is
-  // nothing to show them in.
-  (void)buttonId;
-  (void)code;
+  if (!Panel) return;
+  if (code == kPanelBookmarks) BookmarkPanelChanged();
+  if (code == kPanelSearchTerms) SearchPanelChanged();
+  wxWindow* button = FindWindow(buttonId);
+  const wxPoint at = button ? button->GetScreenPosition() : GetScreenPosition();
+  Panel->ShowPanel(code, at.x, at.y);
 }
 
-void CFennick2Dlg::BookmarkPanelChanged() {}
-void CFennick2Dlg::SearchPanelChanged() {}
+// The panel's lists follow the tables entry for entry; a move in them is
+// the reader's pick.
+void CFennick2Dlg::BookmarkPanelChanged() {
+  if (!Panel) return;
+  Panel->OnBookmarkChosen = [this](int entry) { PickBookmark(entry); };
+  Panel->SetEntries(kPanelBookmarks, BookmarkEntries());
+  Panel->SelectEntry(kPanelBookmarks, CurrentBookmark);
+  if (wxWindow* list = Panel->BookmarkList()) list->Enable(BookmarkList.GetItemCount() > 0);
+}
+
+void CFennick2Dlg::SearchPanelChanged() {
+  if (!Panel) return;
+  Panel->OnSearchHitChosen = [this](int entry) { PickSearchHit(entry); };
+  Panel->SetEntries(kPanelSearchTerms, SearchHitEntries());
+  Panel->SelectEntry(kPanelSearchTerms, CurrentSearchHit);
+  if (wxWindow* list = Panel->SearchList()) list->Enable(SearchHitList.GetItemCount() > 0);
+}

@@ -4,6 +4,7 @@
 // the book is opened again; the three searches with the count message, the
 // walk over the hits and where their jumps land.
 #include <gtest/gtest.h>
+#include <wx/listbox.h>
 #include <wx/menu.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "platform/prompts.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
+#include "player/app/popup_panel.h"
 #include "player/app/toc_tree_view.h"
 #include "player/book/folders.h"
 #include "player/book/scrambled_file.h"
@@ -293,6 +295,32 @@ TEST_F(Searches, JapaneseWordInTheRealBook) {
   const std::string message = Search(kCmdSearchBook, "ごん");
   EXPECT_NE(message, "0 Treffer.");
   EXPECT_GT(W().SearchHitList.GetItemCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using PanelLists = Reading;
+
+TEST_F(PanelLists, BookmarksShowInThePanelAndAPickThereJumps) {
+  Open(StandardBook());
+  const Written& book = StandardBook();
+  GoTo(book.ParRow(2, 1));
+  fx.SendCommand(kCmdSetBookmark);
+  GoTo(book.ParRow(0, 1));
+  fx.SendCommand(kCmdSetBookmark);
+  fx.ClickButton(kIdButtonBookmarks);
+  ASSERT_NE(W().Panel, nullptr);
+  EXPECT_EQ(W().Panel->PanelCode(), kPanelBookmarks);
+  wxListBox* list = W().Panel->BookmarkList();
+  ASSERT_EQ(list->GetCount(), 2u);
+  EXPECT_EQ(list->GetString(0).utf8_string(), W().BookmarkList.GetItemText(0, bookmark_col::kTitle));
+  ASSERT_TRUE(W().Panel->OnBookmarkChosen);
+  W().Panel->OnBookmarkChosen(0);
+  EXPECT_EQ(Mark(), book.ParRow(2, 1));
+  EXPECT_TRUE(Enabled(kCmdDeleteBookmark));
+  W().Panel->ClosePanel();
 }
 
 }  // namespace

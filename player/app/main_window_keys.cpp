@@ -486,7 +486,10 @@ void CFennick2Dlg::OnMainMenuOpen(wxMenuEvent& event) {
 
 void CFennick2Dlg::OnMainMenuClose(wxMenuEvent& event) {
   event.Skip();
-  if (m_openMenus > 0) --m_openMenus;
+  // A close the toolkit sends with no menu of ours open (late, after a
+  // dialog or a new book) closes nothing: it must not pause what plays now.
+  if (m_openMenus == 0) return;
+  --m_openMenus;
   // Passing from one menu of the bar to the next closes no menu bar.
   if (m_openMenus > 0) return;
   MenuInterruption(true);

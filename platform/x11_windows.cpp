@@ -38,6 +38,32 @@ std::vector<Window> Children(Display* display, Window window) {
   return result;
 }
 
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// Windows of other clients come and go between two requests: a window that
+// is gone by the time it is asked about (BadWindow) simply has no caption,
+// no state, no children. Xlib's own handler would end the whole process.
+// The trap covers the requests of this connection made while it lives.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display) : m_display(display) {
+    if (!m_display) return;
+    XSync(m_display, False);
+    m_previous = XSetErrorHandler(IgnoreError);
+  }
+  ~ErrorTrap() {
+    if (!m_display) return;
+    XSync(m_display, False);
+    XSetErrorHandler(m_previous);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+ private:
+  Display* m_display;
+  XErrorHandler m_previous = nullptr;
+};
+
 }  // namespace
 
 X11TopLevels::X11TopLevels(const char* display) { m_display = XOpenDisplay(display); }
@@ -47,12 +73,14 @@ X11TopLevels::~X11TopLevels() {
 }
 
 bool X11TopLevels::WindowManagerRunning() {
+  const ErrorTrap trap(m_display);
   if (!m_display) return false;
   const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
   return !ReadLongs(m_display, DefaultRootWindow(m_display), check, XA_WINDOW).empty();
 }
 
 std::string X11TopLevels::Caption(WindowId window) {
+  const ErrorTrap trap(m_display);
   if (!m_display) return "";
   // _NET_WM_NAME (UTF-8) first, the classic WM_NAME else.
   const Atom netName = XInternAtom(m_display, "_NET_WM_NAME", False);
@@ -78,6 +106,7 @@ std::string X11TopLevels::Caption(WindowId window) {
 }
 
 std::vector<X11TopLevels::WindowId> X11TopLevels::StackingOrder() {
+  const ErrorTrap trap(m_display);
   std::vector<WindowId> order;
   if (!m_display) return order;
   for (Window w : Children(m_display, DefaultRootWindow(m_display))) order.push_back(w);
@@ -85,6 +114,7 @@ std::vector<X11TopLevels::WindowId> X11TopLevels::StackingOrder() {
 }
 
 std::vector<X11TopLevels::WindowId> X11TopLevels::FindAllByCaption(const std::string& caption) {
+  const ErrorTrap trap(m_display);
   std::vector<WindowId> found;
   if (!m_display) return found;
   for (Window top : Children(m_display, DefaultRootWindow(m_display))) {
@@ -105,6 +135,7 @@ X11TopLevels::WindowId X11TopLevels::FindByCaption(const std::string& caption) {
 }
 
 bool X11TopLevels::HasNetState(WindowId window, const char* state) {
+  const ErrorTrap trap(m_display);
   const Atom netState = XInternAtom(m_display, "_NET_WM_STATE", False);
   const Atom wanted = XInternAtom(m_display, state, False);
   for (unsigned long atom : ReadLongs(m_display, window, netState, XA_ATOM))
@@ -113,6 +144,7 @@ bool X11TopLevels::HasNetState(WindowId window, const char* state) {
 }
 
 bool X11TopLevels::IsMinimised(WindowId window) {
+  const ErrorTrap trap(m_display);
   if (!m_display || !window) return false;
   const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
   const auto state = ReadLongs(m_display, window, wmState, wmState);
@@ -125,6 +157,7 @@ bool X11TopLevels::IsMinimised(WindowId window) {
 }
 
 std::vector<X11TopLevels::WindowId> X11TopLevels::ModalTransientsOf(WindowId window) {
+  const ErrorTrap trap(m_display);
   std::vector<WindowId> modal;
   for (Window top : Children(m_display, DefaultRootWindow(m_display))) {
     std::vector<Window> candidates = {top};
@@ -146,6 +179,7 @@ bool X11TopLevels::IsDisabled(WindowId window) {
 }
 
 void X11TopLevels::SendActivate(WindowId window) {
+  const ErrorTrap trap(m_display);
   // A window manager moves and raises on this request; without one it is ignored.
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -159,6 +193,7 @@ void X11TopLevels::SendActivate(WindowId window) {
 }
 
 void X11TopLevels::Restore(WindowId window) {
+  const ErrorTrap trap(m_display);
   if (!m_display || !window) return;
   // Mapping an iconic window makes it normal again (ICCCM); with no window
   // manager, the map itself shows it.
@@ -168,6 +203,7 @@ void X11TopLevels::Restore(WindowId window) {
 }
 
 void X11TopLevels::Raise(WindowId window) {
+  const ErrorTrap trap(m_display);
   if (!m_display || !window) return;
   XRaiseWindow(m_display, window);
   for (WindowId dialog : ModalTransientsOf(window)) XRaiseWindow(m_display, dialog);
@@ -176,6 +212,7 @@ void X11TopLevels::Raise(WindowId window) {
 }
 
 void X11TopLevels::RequestClose(WindowId window) {
+  const ErrorTrap trap(m_display);
   if (!m_display || !window) return;
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -189,6 +226,7 @@ void X11TopLevels::RequestClose(WindowId window) {
 }
 
 void X11TopLevels::Minimise(WindowId window) {
+  const ErrorTrap trap(m_display);
   if (!m_display || !window) return;
   // Asks a window manager to iconify; without one, the window is unmapped,
   // which is what an iconified window is.
@@ -198,6 +236,7 @@ void X11TopLevels::Minimise(WindowId window) {
 }
 
 long X11TopLevels::ProcessId(WindowId window) {
+  const ErrorTrap trap(m_display);
   if (!m_display || !window) return 0;
   const auto pid = ReadLongs(m_display, window, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL);
   return pid.empty() ? 0 : static_cast<long>(pid[0]);

@@ -10,6 +10,8 @@
 // carries _NET_WM_STATE_MODAL.
 //
 // Its own connection to the display (DISPLAY); without one, nothing is found.
+// A window that goes away while it is asked about counts as gone: its X
+// errors are ignored rather than ending the process.
 // One thread.
 #include <string>
 #include <vector>

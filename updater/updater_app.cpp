@@ -1,21 +1,15 @@
 // The updater's entry point and application object: one status window,
 // run until it closes.
 #include <wx/app.h>
-#include <wx/init.h>
 #include <wx/log.h>
 
 #include <cstdio>
 
+#include "platform/wx_entry.h"
 #include "updater/update_client.h"
 #include "updater/updater_dialog.h"
 
 namespace {
-
-void AssertToStderr(const wxString& file, int line, const wxString& func, const wxString& cond,
-                    const wxString& msg) {
-  fprintf(stderr, "Updater: %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
-          cond.utf8_str().data(), msg.utf8_str().data());
-}
 
 class CUpdaterApp : public wxApp {
  public:
@@ -45,24 +39,13 @@ class CUpdaterApp : public wxApp {
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxSetAssertHandler(AssertToStderr);
   // The switches as the program was given them, before wx reads argv.
   auto* app = new CUpdaterApp(update::CommandLineText(argc, argv));
-  wxApp::SetInstance(app);
+  wx_entry::Program program;
+  program.name = "Updater";
+  program.noDisplay = [] { fprintf(stderr, "Updater: no display to show the window on.\n"); };
+  program.initFailedStatus = [app] { return app->ExitCode(); };
   // wx gets no arguments: the switches ("/app" ...) are ours alone.
-  int wxArgc = 1;
   char* wxArgv[] = {argv[0], nullptr};
-  if (!wxEntryStart(wxArgc, wxArgv)) {
-    fprintf(stderr, "Updater: no display to show the window on.\n");
-    return 2;
-  }
-  int status;
-  if (wxTheApp->CallOnInit()) {
-    status = wxTheApp->OnRun();
-    wxTheApp->OnExit();
-  } else {
-    status = app->ExitCode();
-  }
-  wxEntryCleanup();
-  return status;
+  return wx_entry::Run(app, 1, wxArgv, program);
 }

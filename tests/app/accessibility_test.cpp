@@ -16,25 +16,6 @@ namespace {
 const char* const kCaption = "KEL - KEL Orvane";
 const std::string kBookNcc = std::string(KEL_SHARED_BOOKS_DIR) + "/mountains-skip-en-win1252/ncc.html";
 
-struct Accessible {
-  std::string role, name, description;
-};
-
-std::vector<Accessible> Dump(ProgramSession& session) {
-  std::vector<Accessible> nodes;
-  std::istringstream in(
-      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_dump.py' 2>/dev/null"));
-  for (std::string line; std::getline(in, line);) {
-    Accessible a;
-    std::istringstream fields(line);
-    std::getline(fields, a.role, '\t');
-    std::getline(fields, a.name, '\t');
-    std::getline(fields, a.description, '\t');
-    nodes.push_back(a);
-  }
-  return nodes;
-}
-
 std::string OpenMenu(ProgramSession& session) {
   std::string name =
       session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_menu_state.py' 2>/dev/null");
@@ -50,7 +31,7 @@ class AccessiblePlayer : public ::testing::Test {
     m_player = m_session.Start();
     ASSERT_TRUE(m_session.WaitForMainWindow()) << m_player->Stderr();
     // The player registers with the accessibility bus shortly after it shows.
-    for (int i = 0; i < 100 && Dump(m_session).size() < 10; ++i)
+    for (int i = 0; i < 100 && m_session.AccessibleTree().size() < 10; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   void TearDown() override {
@@ -65,8 +46,8 @@ class AccessiblePlayer : public ::testing::Test {
 }  // namespace
 
 TEST_F(AccessiblePlayer, ButtonsAreNamedByTheirTooltipTexts) {
-  std::vector<Accessible> buttons;
-  for (const auto& a : Dump(m_session))
+  std::vector<AccessibleNode> buttons;
+  for (const auto& a : m_session.AccessibleTree())
     if (a.role == "push button") buttons.push_back(a);
   ASSERT_EQ(buttons.size(), 19u);
   for (const auto& b : buttons) {
@@ -77,7 +58,7 @@ TEST_F(AccessiblePlayer, ButtonsAreNamedByTheirTooltipTexts) {
 }
 
 // The roles under which a name stands in the dump ("" when none has it).
-std::set<std::string> RolesNamed(const std::vector<Accessible>& nodes, const std::string& name) {
+std::set<std::string> RolesNamed(const std::vector<AccessibleNode>& nodes, const std::string& name) {
   std::set<std::string> roles;
   for (const auto& a : nodes)
     if (a.name == name) roles.insert(a.role);
@@ -89,7 +70,7 @@ TEST_F(AccessiblePlayer, TheTextViewTheTreeAndTheFieldCarryTheirCaptionsInTheCur
     std::string name, role;
   };
   auto check = [&](const std::vector<Expected>& wanted) {
-    const std::vector<Accessible> nodes = Dump(m_session);
+    const std::vector<AccessibleNode> nodes = m_session.AccessibleTree();
     for (const Expected& e : wanted) {
       const std::set<std::string> roles = RolesNamed(nodes, e.name);
       std::string seen;
@@ -105,7 +86,7 @@ TEST_F(AccessiblePlayer, TheTextViewTheTreeAndTheFieldCarryTheirCaptionsInTheCur
   bool english = false;
   for (int i = 0; i < 100 && !english; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    english = !RolesNamed(Dump(m_session), "Headings").empty();
+    english = !RolesNamed(m_session.AccessibleTree(), "Headings").empty();
   }
   ASSERT_TRUE(english) << "the tree was not renamed on the switch to English";
   check({{"Headings", "tree table"}, {"Text view", "scroll pane"}, {"Current text", "text"}});
@@ -153,7 +134,7 @@ TEST_F(AccessiblePlayer, SecondStartSpeaksGermanWhileThePlayerRunsInEnglish) {
   m_session.Run("xdotool windowfocus --sync " + std::to_string(x11.FindByCaption(kCaption)) +
                 " key F10 sleep 0.3 key Up sleep 0.2 key Up sleep 0.2 key Right sleep 0.3 key Return");
   auto hasItem = [&](const std::string& name) {
-    for (const auto& a : Dump(m_session))
+    for (const auto& a : m_session.AccessibleTree())
       if (a.role == "menu item" && a.name.rfind(name, 0) == 0) return true;
     return false;
   };

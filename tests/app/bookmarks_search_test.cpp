@@ -26,17 +26,9 @@
 
 namespace {
 
+using spoken_book::SharedBooks;
+using spoken_book::SharedStandardBook;
 using spoken_book::Written;
-
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& StandardBook() {
-  static const Written book = spoken_book::Write(Books().Path() + "standard/", spoken_book::StandardBook());
-  return book;
-}
 
 // A book for the searches: terms in the first and the last phrase of a
 // heading, twice in one phrase, an umlaut.
@@ -52,7 +44,7 @@ const Written& SearchBook() {
         {1, {"Second chapter.", "No match here.", "Grüße aus München."}, "s1.mp3"},
         {1, {"Third chapter with a needle."}, "s2.mp3"},
     };
-    return spoken_book::Write(Books().Path() + "search/", b);
+    return spoken_book::Write(SharedBooks().Path() + "search/", b);
   }();
   return book;
 }
@@ -105,8 +97,8 @@ class Reading : public testing::Test {
 using Bookmarks = Reading;
 
 TEST_F(Bookmarks, ThreeBookmarksWalkWithTheMenuStates) {
-  Open(StandardBook());
-  const Written& book = StandardBook();
+  Open(SharedStandardBook());
+  const Written& book = SharedStandardBook();
   EXPECT_EQ(BookmarkStates(), (std::vector<bool>{false, false, false}));
   const std::vector<int> places = {book.ParRow(2, 1), book.ParRow(0, 1), book.ParRow(3, 1)};
   for (int row : places) {
@@ -136,8 +128,8 @@ TEST_F(Bookmarks, ThreeBookmarksWalkWithTheMenuStates) {
 }
 
 TEST_F(Bookmarks, OneBookmarkThenDeleteIt) {
-  Open(StandardBook());
-  GoTo(StandardBook().ParRow(1, 1));
+  Open(SharedStandardBook());
+  GoTo(SharedStandardBook().ParRow(1, 1));
   fx.SendCommand(kCmdSetBookmark);
   fx.SendCommand(kCmdNextBookmark);
   EXPECT_EQ(BookmarkStates(), (std::vector<bool>{false, false, true}));
@@ -152,8 +144,8 @@ TEST_F(Bookmarks, OneBookmarkThenDeleteIt) {
 }
 
 TEST_F(Bookmarks, PickingTheCurrentBookmarkAgainDoesNotJump) {
-  Open(StandardBook());
-  const Written& book = StandardBook();
+  Open(SharedStandardBook());
+  const Written& book = SharedStandardBook();
   GoTo(book.ParRow(2, 1));
   fx.SendCommand(kCmdSetBookmark);
   W().PickBookmark(0);
@@ -165,8 +157,8 @@ TEST_F(Bookmarks, PickingTheCurrentBookmarkAgainDoesNotJump) {
 }
 
 TEST_F(Bookmarks, SetAfterTheMediaEndedJumpsToPositionZero) {
-  Open(StandardBook());
-  const Written& book = StandardBook();
+  Open(SharedStandardBook());
+  const Written& book = SharedStandardBook();
   // The last phrase of the book plays to its end.
   GoTo(book.ParRow(3, 1));
   ASSERT_TRUE(PumpUntil(
@@ -184,8 +176,8 @@ TEST_F(Bookmarks, SetAfterTheMediaEndedJumpsToPositionZero) {
 }
 
 TEST_F(Bookmarks, KeptInTheirOrderWhenTheBookOpensAgainAndResumeAtTheirTime) {
-  Open(StandardBook());
-  const Written& book = StandardBook();
+  Open(SharedStandardBook());
+  const Written& book = SharedStandardBook();
   GoTo(book.ParRow(2, 1));
   PumpFor(300);
   fx.SendCommand(kCmdSetBookmark);
@@ -208,11 +200,11 @@ TEST_F(Bookmarks, KeptInTheirOrderWhenTheBookOpensAgainAndResumeAtTheirTime) {
 }
 
 TEST_F(Bookmarks, ARowTheBookDoesNotHaveGoesToItsHeadingsFirstPhrase) {
-  Open(StandardBook());
+  Open(SharedStandardBook());
   W().BookmarkList.AppendRow({"Chapter three.", "1.5", "2", "9999"});
   fx.SendCommand(kCmdNextBookmark);
   EXPECT_EQ(Heading(), 2);
-  EXPECT_EQ(Mark(), StandardBook().ParRow(2, 0));
+  EXPECT_EQ(Mark(), SharedStandardBook().ParRow(2, 0));
 }
 
 using Searches = Reading;
@@ -304,8 +296,8 @@ namespace {
 using PanelLists = Reading;
 
 TEST_F(PanelLists, BookmarksShowInThePanelAndAPickThereJumps) {
-  Open(StandardBook());
-  const Written& book = StandardBook();
+  Open(SharedStandardBook());
+  const Written& book = SharedStandardBook();
   GoTo(book.ParRow(2, 1));
   fx.SendCommand(kCmdSetBookmark);
   GoTo(book.ParRow(0, 1));

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "player/app/settings_file.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_program_runner.h"
 #include "support/temp_folder.h"
@@ -47,10 +46,7 @@ class BusyCores {
 std::string BookFolder() {
   const std::string real = std::string(KEL_SHARED_BOOKS_DIR) + "/mountains-skip-en-win1252/";
   if (std::filesystem::exists(real + "ncc.html")) return real;
-  static TempFolder* books = new TempFolder;
-  static const spoken_book::Written written =
-      spoken_book::Write(books->Path() + "close/", spoken_book::StandardBook());
-  return written.folder;
+  return spoken_book::SharedStandardBook().folder;
 }
 
 enum class How { kCloseBox, kAltF4 };
@@ -71,16 +67,9 @@ TEST_P(CloseProgram, EndsOnTheFirstRequestWithTheReadingStateStored) {
   const Moment moment = GetParam();
   const std::string book = BookFolder();
   PlayerRun run;
-  std::filesystem::create_directories(run.DataPath(""));
-  SettingsValues values;
-  SetSettingsDefaults(values, run.DataPath(""));
-  values.options.PlaybackVolume = 50;
-  values.options.PlaybackRate = 1.0;
-  values.global.OpenCdBookAtStart = 0;
-  values.global.CheckUpdatesAtStart = 0;
-  ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
-  ASSERT_TRUE(run.WriteDataFile("AResume.rv", {}));
-  ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {book}));
+  SeededReader reader;
+  reader.lastBook = book;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
   const auto settingsBefore = std::filesystem::last_write_time(run.DataPath("Settings.rv"));
 
   BusyCores load;

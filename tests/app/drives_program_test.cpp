@@ -15,34 +15,16 @@ namespace {
 
 const char* const kCaption = "KEL - KEL Orvane";
 
-struct Accessible {
-  std::string role, name;
-};
-
-std::vector<Accessible> Dump(ProgramSession& session) {
-  std::vector<Accessible> nodes;
-  std::istringstream in(
-      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_dump.py' 2>/dev/null"));
-  for (std::string line; std::getline(in, line);) {
-    Accessible a;
-    std::istringstream fields(line);
-    std::getline(fields, a.role, '\t');
-    std::getline(fields, a.name, '\t');
-    nodes.push_back(a);
-  }
-  return nodes;
-}
-
 // A window of that caption (GTK shows a dialog to AT-SPI as a frame).
-bool HasWindow(const std::vector<Accessible>& nodes, const std::string& caption) {
-  for (const Accessible& a : nodes)
+bool HasWindow(const std::vector<AccessibleNode>& nodes, const std::string& caption) {
+  for (const AccessibleNode& a : nodes)
     if ((a.role == "dialog" || a.role == "frame") && a.name == caption) return true;
   return false;
 }
 
 // A row's cell of a list or table with that text.
-bool HasCell(const std::vector<Accessible>& nodes, const std::string& text) {
-  for (const Accessible& a : nodes)
+bool HasCell(const std::vector<AccessibleNode>& nodes, const std::string& text) {
+  for (const AccessibleNode& a : nodes)
     if ((a.role == "table cell" || a.role == "list item") && a.name == text) return true;
   return false;
 }
@@ -58,9 +40,9 @@ bool WaitFor(F done, int ms) {
   }
 }
 
-std::string Roles(const std::vector<Accessible>& nodes) {
+std::string Roles(const std::vector<AccessibleNode>& nodes) {
   std::string out;
-  for (const Accessible& a : nodes) out += a.role + ":" + a.name + "\n";
+  for (const AccessibleNode& a : nodes) out += a.role + ":" + a.name + "\n";
   return out;
 }
 
@@ -68,7 +50,7 @@ TEST(DrivesProgram, TheDriveChooserAndTheFinderAreReadAndLeftWithEsc) {
   ProgramSession session(true);
   auto player = session.Start();
   ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
-  ASSERT_TRUE(WaitFor([&] { return Dump(session).size() >= 10; }, 20000)) << "no accessible tree";
+  ASSERT_TRUE(WaitFor([&] { return session.AccessibleTree().size() >= 10; }, 20000)) << "no accessible tree";
   X11TopLevels x11(session.Display().c_str());
   const std::string focus = "xdotool windowfocus --sync " + std::to_string(x11.FindByCaption(kCaption));
 
@@ -77,10 +59,10 @@ TEST(DrivesProgram, TheDriveChooserAndTheFinderAreReadAndLeftWithEsc) {
   const std::string openFromList =
       focus + " key F10 sleep 0.3 key Down sleep 0.2 key Down sleep 0.2 key Return";
   session.Run(openFromList);
-  std::vector<Accessible> nodes;
+  std::vector<AccessibleNode> nodes;
   ASSERT_TRUE(WaitFor(
       [&] {
-        nodes = Dump(session);
+        nodes = session.AccessibleTree();
         return HasWindow(nodes, "Bitte ein Laufwerk auswählen...") && HasCell(nodes, "/");
       },
       20000))
@@ -93,21 +75,23 @@ TEST(DrivesProgram, TheDriveChooserAndTheFinderAreReadAndLeftWithEsc) {
 
   // Esc leaves it, and nothing is opened.
   session.Run("xdotool key Escape");
-  ASSERT_TRUE(WaitFor([&] { return !HasWindow(Dump(session), "Bitte ein Laufwerk auswählen..."); }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return !HasWindow(session.AccessibleTree(), "Bitte ein Laufwerk auswählen..."); },
+                      20000));
 
   // Again, Enter on the first drive: the finder with its first row only.
   session.Run(openFromList);
-  ASSERT_TRUE(WaitFor([&] { return HasWindow(Dump(session), "Bitte ein Laufwerk auswählen..."); }, 20000));
+  ASSERT_TRUE(
+      WaitFor([&] { return HasWindow(session.AccessibleTree(), "Bitte ein Laufwerk auswählen..."); }, 20000));
   session.Run("xdotool key Return");
   ASSERT_TRUE(WaitFor(
       [&] {
-        nodes = Dump(session);
+        nodes = session.AccessibleTree();
         return HasWindow(nodes, "DAISY suchen...") && HasCell(nodes, "Liste erstellen?");
       },
       20000))
       << Roles(nodes);
   session.Run("xdotool key Escape");
-  ASSERT_TRUE(WaitFor([&] { return !HasWindow(Dump(session), "DAISY suchen..."); }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return !HasWindow(session.AccessibleTree(), "DAISY suchen..."); }, 20000));
 
   x11.RequestClose(x11.FindByCaption(kCaption));
   EXPECT_EQ(player->WaitExit(15000), 0);

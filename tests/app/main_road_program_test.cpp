@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "player/app/settings_file.h"
 #include "player/book/book_info.h"
 #include "player/book/enigma.h"
 #include "support/book_spoken_book.h"
@@ -23,38 +22,15 @@
 
 namespace {
 
+using spoken_book::SharedStandardBook;
 using spoken_book::Written;
 constexpr int kRate = audio_fixtures::kCaptureRate;
-
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& Book() {
-  static const Written book = spoken_book::Write(Books().Path() + "road/", spoken_book::StandardBook());
-  return book;
-}
 
 // The book's six key lines as its records begin.
 std::vector<std::string> KeyLines(const Written& written) {
   const spoken_book::Book book = spoken_book::StandardBook();
   return {book.date,        book.identifier, book.title, book.setInfo, std::to_string(book.headings.size()),
           written.totalTime};
-}
-
-// A reader who has used the player before: settings with a volume, no book
-// looked for on a drive at start, a position file.
-void SeedReader(PlayerRun& run) {
-  std::filesystem::create_directories(run.DataPath(""));
-  SettingsValues values;
-  SetSettingsDefaults(values, run.DataPath(""));
-  values.options.PlaybackVolume = 50;
-  values.options.PlaybackRate = 1.0;
-  values.global.OpenCdBookAtStart = 0;
-  values.global.CheckUpdatesAtStart = 0;
-  ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
-  ASSERT_TRUE(run.WriteDataFile("AResume.rv", {}));
 }
 
 struct Position {
@@ -92,7 +68,7 @@ size_t PromptSamples(const std::string& name) {
 }
 
 TEST(MainRoadProgram, EndedWithABookOpenItResumesThereAfterTheNextStart) {
-  const Written& book = Book();
+  const Written& book = SharedStandardBook();
   PlayerRun run;
   SeedReader(run);
   // Where the reader was: heading 2, its second phrase, a little into it.
@@ -176,7 +152,7 @@ bool KeepsEveryBook(const std::vector<std::string>& lines, const std::vector<std
 }
 
 TEST(MainRoadProgram, KilledWhileItSavesItLosesNoStoredBook) {
-  const Written& book = Book();
+  const Written& book = SharedStandardBook();
   const std::vector<std::string> positions = OtherBooks(4000, 9);
   std::vector<std::string> bookmarks = OtherBooks(3000, 10);
   PlayerRun run;
@@ -206,7 +182,7 @@ TEST(MainRoadProgram, KilledWhileItSavesItLosesNoStoredBook) {
 }
 
 TEST(MainRoadProgram, ADataFolderThatTurnsReadOnlyKeepsWhatWasStored) {
-  const Written& book = Book();
+  const Written& book = SharedStandardBook();
   PlayerRun run(/*in_own_mount_namespace=*/true);
   SeedReader(run);
   std::vector<std::string> record = KeyLines(book);

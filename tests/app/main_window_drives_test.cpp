@@ -39,17 +39,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using spoken_book::SharedStandardBook;
 using spoken_book::Written;
-
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& SpokenBook() {
-  static const Written book = spoken_book::Write(Books().Path() + "spoken/", spoken_book::StandardBook());
-  return book;
-}
 
 void CopyBook(const std::string& from, const std::string& to) {
   fs::create_directories(to);
@@ -151,7 +142,7 @@ struct StickWithBooks {
   FakeDrives drives{true};
   std::string root = drives.Add("sdb1", DriveType::kRemovable, "MY STICK");
   StickWithBooks() {
-    CopyBook(SpokenBook().folder, root + "audio/books/spoken");
+    CopyBook(SharedStandardBook().folder, root + "audio/books/spoken");
     const TempFolder& t = drives.Folder();
     const std::string r = root.substr(t.Path().size());
     t.Write(r + "disc/discinfo.html", "<a href=\"./one/ncc.html\">1</a>\n<a href=\"./two/ncc.html\">2</a>\n");
@@ -173,7 +164,7 @@ TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
   const std::string spoken = stick.root + "audio/books/spoken/";
   w.BookFolder = spoken;
   ASSERT_TRUE(w.OpenBook(false, std::nullopt));
-  const int place = SpokenBook().ParRow(2, 1);
+  const int place = SharedStandardBook().ParRow(2, 1);
   w.SelectParRow(place);
   w.CloseBook(true);
   ASSERT_FALSE(w.BookOpen);
@@ -185,7 +176,8 @@ TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
   }() + ".rv";
   std::string spokenTitle;
   BookTitleReader titles;
-  ASSERT_TRUE(titles.ReadTitle(SpokenBook().folder.substr(0, SpokenBook().folder.size() - 1), spokenTitle));
+  ASSERT_TRUE(titles.ReadTitle(SharedStandardBook().folder.substr(0, SharedStandardBook().folder.size() - 1),
+                               spokenTitle));
   const std::vector<std::string> built = {UiTexts[5], spokenTitle, "Disc one",
                                           "Disc two", "Inner",     "Ohne Titel"};
   prompts::QueueAnswer("ok");
@@ -235,7 +227,7 @@ TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
   // Without the title clip: nothing was heard before the reading began.
   ASSERT_TRUE(PumpUntil([&] { return heardBeforeReading >= 0; }, 10000)) << "the reading did not start";
   w.MediaPlayer.SetFirstBufferProbe(nullptr);
-  const double title = SpokenBook().clips[0][0].End() - SpokenBook().clips[0][0].Begin();
+  const double title = SharedStandardBook().clips[0][0].End() - SharedStandardBook().clips[0][0].Begin();
   EXPECT_LT(heardBeforeReading, 0.2 * title * audio_fixtures::kCaptureRate);
 
   // The list file: one scrambled line per book, in the list's order.
@@ -339,8 +331,8 @@ TEST(MainWindowDrives, AtStartTheFirstRemovableDriveWithABookInItsRootOpens) {
   const std::string first = drives.Add("sdb1", DriveType::kRemovable, "FIRST");
   const std::string second = drives.Add("sdc1", DriveType::kRemovable, "SECOND");
   const std::string inside = drives.Add("sdd1", DriveType::kRemovable, "SUBFOLDER");
-  for (const std::string& root : {cd, first, second}) CopyBook(SpokenBook().folder, root);
-  CopyBook(SpokenBook().folder, inside + "book");  // not in the root: not found
+  for (const std::string& root : {cd, first, second}) CopyBook(SharedStandardBook().folder, root);
+  CopyBook(SharedStandardBook().folder, inside + "book");  // not in the root: not found
   TempFolder scratch;
   audio_fixtures::Capture capture(scratch.Path() + "start.raw");
   setenv("KEL_ORVANE_AUDIO_SINK", capture.Sink(true).c_str(), 1);
@@ -356,14 +348,14 @@ TEST(MainWindowDrives, AtStartTheFirstRemovableDriveWithABookInItsRootOpens) {
   EXPECT_FALSE(automatic.IsShown());
   EXPECT_EQ(automatic.ChosenNccPath, first + "ncc.html");
   // With its title clip, heard in full.
-  const double title = SpokenBook().clips[0][0].End() - SpokenBook().clips[0][0].Begin();
+  const double title = SharedStandardBook().clips[0][0].End() - SharedStandardBook().clips[0][0].Begin();
   EXPECT_GT(capture.Samples().size(), 0.9 * title * audio_fixtures::kCaptureRate);
 }
 
 TEST(MainWindowDrives, AtStartAnOpticalDriveIsNotConsideredButTheShownDialogListsIt) {
   FakeDrives drives(true);
   const std::string cd = drives.Add("sr0", DriveType::kCdRom, "AUDIOBOOK");
-  CopyBook(SpokenBook().folder, cd);
+  CopyBook(SharedStandardBook().folder, cd);
   MainWindowFixture fx;
   AfterStartUp(fx);
   CFennick2Dlg& w = fx.Window();

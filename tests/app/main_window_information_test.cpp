@@ -22,17 +22,8 @@
 
 namespace {
 
+using spoken_book::SharedStandardBook;
 using spoken_book::Written;
-
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& StandardBook() {
-  static const Written book = spoken_book::Write(Books().Path() + "standard/", spoken_book::StandardBook());
-  return book;
-}
 
 // Whole seconds of a clock text "h:mm:ss" as the test reads it.
 int ClockSeconds(const std::string& clock) {
@@ -70,7 +61,7 @@ class Information : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
-    prompts::QueueAnswer(StandardBook().folder + "ncc.html");
+    prompts::QueueAnswer(SharedStandardBook().folder + "ncc.html");
     fx.SendCommand(kCmdOpenBook);
     ASSERT_TRUE(W().BookOpen);
     ASSERT_TRUE(PumpUntil([&] { return W().MediaPlayer.get_playState() == COcx1_player::kPlaying; }, 20000))
@@ -123,7 +114,7 @@ TEST_F(Information, BookInformationInGerman) {
   EXPECT_EQ(caption, "Buch-Information");
   EXPECT_TRUE(paused);
   ASSERT_EQ(rows.size(), 5u);
-  const int total = ClockSeconds(StandardBook().totalTime);
+  const int total = ClockSeconds(SharedStandardBook().totalTime);
   EXPECT_EQ(rows[0], (Row{"Gesamtspieldauer", German(total) + "."}));
   EXPECT_EQ(rows[1].label, "Gehörte Spieldauer");
   EXPECT_EQ(rows[2].label, "Restliche Spieldauer");
@@ -150,7 +141,7 @@ TEST_F(Information, TitleInformationInEnglish) {
 }
 
 TEST_F(Information, MessageCommandsTellOneValueEach) {
-  const int total = ClockSeconds(StandardBook().totalTime);
+  const int total = ClockSeconds(SharedStandardBook().totalTime);
   struct Case {
     int command;
     std::string text;

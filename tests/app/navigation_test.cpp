@@ -24,17 +24,8 @@
 
 namespace {
 
+using spoken_book::SharedPagedBook;
 using spoken_book::Written;
-
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& Paged() {
-  static const Written book = spoken_book::Write(Books().Path() + "paged/", spoken_book::PagedBook());
-  return book;
-}
 
 std::string RealBook(const std::string& name) {
   const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/" + name + "/";
@@ -111,7 +102,7 @@ class Navigation : public testing::Test {
 };
 
 TEST_F(Navigation, PagesOneByOneForwardAndBackWithTheAudioSoughtToEachPage) {
-  const Written& book = Paged();
+  const Written& book = SharedPagedBook();
   Open(book.folder);
   ASSERT_EQ(W().PageList.GetItemCount(), 5);
   ASSERT_EQ(PageMark(), 0);
@@ -156,7 +147,7 @@ TEST_F(Navigation, PagesOneByOneForwardAndBackWithTheAudioSoughtToEachPage) {
 }
 
 TEST_F(Navigation, ATypedPageIsFoundOnlyExactlyAsTheNccWritesIt) {
-  const Written& book = Paged();
+  const Written& book = SharedPagedBook();
   Open(book.folder);
   struct Case {
     std::string typed;
@@ -227,7 +218,7 @@ TEST_F(Navigation, PagesOfARealBook) {
 }
 
 TEST_F(Navigation, GroupsStepAndTheChosenGroupStarts) {
-  const Written& book = Paged();
+  const Written& book = SharedPagedBook();
   Open(book.folder);
   ASSERT_EQ(W().DivList.GetItemCount(), 3);
   EXPECT_TRUE(MenuEnabled(kCmdNextGroup));

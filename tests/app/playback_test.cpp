@@ -34,18 +34,8 @@
 
 namespace {
 
+using spoken_book::SharedStandardBook;
 using spoken_book::Written;
-
-// The generated books live for the whole test binary.
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& StandardBook() {
-  static const Written book = spoken_book::Write(Books().Path() + "standard/", spoken_book::StandardBook());
-  return book;
-}
 
 std::string RealBook(const std::string& name) {
   const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/" + name + "/";
@@ -110,7 +100,7 @@ TEST_F(Playback, OpensThroughTheFileDialogPlaysTheTitleAndThePhrasesInTurn) {
   struct Case {
     std::string folder;
     int phrases;  // phrases of the first heading to follow
-  } cases[] = {{StandardBook().folder, 3}, {RealBook("dontworrybehappy-en-tts"), 3}};
+  } cases[] = {{SharedStandardBook().folder, 3}, {RealBook("dontworrybehappy-en-tts"), 3}};
   for (const Case& c : cases) {
     if (c.folder.empty()) continue;  // the real books are not there
     SCOPED_TRACE(c.folder);
@@ -155,7 +145,7 @@ TEST_F(Playback, OpensThroughTheFileDialogPlaysTheTitleAndThePhrasesInTurn) {
 }
 
 TEST_F(Playback, ContiguousClipsPlayOnWithoutAGap) {
-  const Written& book = StandardBook();
+  const Written& book = SharedStandardBook();
   TempFolder scratch;
   audio_fixtures::Capture capture(scratch.Path() + "phrases.raw");
   std::atomic<int> starts{0};
@@ -203,7 +193,7 @@ TEST_F(Playback, ContiguousClipsPlayOnWithoutAGap) {
 // --- moving by phrase and by heading -----------------------------------------
 
 TEST_F(Playback, PhraseCommandsStayWithinTheHeading) {
-  const Written& book = StandardBook();
+  const Written& book = SharedStandardBook();
   OpenThroughDialog(book.folder);
   ASSERT_TRUE(PumpUntil([&] { return Mark() == 0; }, 5000));
   W().AutoPlay = false;
@@ -234,7 +224,7 @@ TEST_F(Playback, PhraseCommandsStayWithinTheHeading) {
 }
 
 TEST_F(Playback, AutomaticPlaybackGoesOnWithTheNextHeading) {
-  const Written& book = StandardBook();
+  const Written& book = SharedStandardBook();
   OpenThroughDialog(book.folder);
   ASSERT_TRUE(PumpUntil([&] { return Mark() == 0; }, 5000));
   // Heading 0 ends with its file; heading 1 ends where heading 2 goes on in
@@ -258,7 +248,7 @@ TEST_F(Playback, AutomaticPlaybackGoesOnWithTheNextHeading) {
 }
 
 TEST_F(Playback, WithoutAutomaticPlaybackTheHeadingEndsPausedAtItsFirstPhrase) {
-  const Written& book = StandardBook();
+  const Written& book = SharedStandardBook();
   OpenThroughDialog(book.folder);
   ASSERT_TRUE(PumpUntil([&] { return Mark() == 0; }, 5000));
   W().AutoPlay = false;
@@ -279,7 +269,7 @@ TEST_F(Playback, WithoutAutomaticPlaybackTheHeadingEndsPausedAtItsFirstPhrase) {
 }
 
 TEST_F(Playback, ALinkToASmilFileInThePageJumpsThere) {
-  const Written& book = StandardBook();
+  const Written& book = SharedStandardBook();
   OpenThroughDialog(book.folder);
   ASSERT_TRUE(MarkedAtReadingPosition(8000));
   // Clicked as a reader would, once the script that finds the link has ended.

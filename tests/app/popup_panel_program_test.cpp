@@ -13,7 +13,6 @@
 
 #include "platform/x11_windows.h"
 #include "player/app/control_ids.h"
-#include "player/app/settings_file.h"
 #include "player/app/ui_texts.h"
 #include "support/book_spoken_fixture.h"
 #include "support/gui_audio_fixtures.h"
@@ -22,23 +21,6 @@
 #include "support/temp_folder.h"
 
 namespace {
-
-// A reader who keeps the heading tree in the panel (not docked), with
-// automatic playback, German texts and the standard book as the last one.
-void SeedReader(PlayerRun& run, const std::string& bookFolder, bool autoPlay) {
-  std::filesystem::create_directories(run.DataPath(""));
-  SettingsValues values;
-  SetSettingsDefaults(values, run.DataPath(""));
-  values.options.PlaybackVolume = 50;
-  values.options.PlaybackRate = 1.0;
-  values.options.AutoPlay = autoPlay;
-  values.global.AlwaysShowTree = 0;
-  values.global.OpenCdBookAtStart = 0;
-  values.global.CheckUpdatesAtStart = 0;
-  ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
-  ASSERT_TRUE(run.WriteDataFile("AResume.rv", {}));
-  ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {bookFolder}));
-}
 
 // Waits until the capture stops growing (the player paused or stopped).
 bool AudioStops(PlayerRun& run, int timeoutMs = 10000) {
@@ -73,7 +55,11 @@ class PanelProgram : public ::testing::Test {
 
 TEST_F(PanelProgram, HeadingPanelPausesF6GoesToTheTextViewWithoutResumingAndEscResumes) {
   PlayerRun run;
-  ASSERT_NO_FATAL_FAILURE(SeedReader(run, m_book.written.folder, true));
+  // The heading tree in the panel (not docked), the standard book the last one.
+  SeededReader reader;
+  reader.treeDocked = false;
+  reader.lastBook = m_book.written.folder;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
   std::string why;
   ASSERT_TRUE(run.Start({}, &why)) << why;
   ASSERT_TRUE(run.Keys("alt+l"));
@@ -107,26 +93,8 @@ TEST_F(PanelProgram, HeadingPanelPausesF6GoesToTheTextViewWithoutResumingAndEscR
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }
 
-struct Accessible {
-  std::string role, name;
-};
-
-std::vector<Accessible> Dump(ProgramSession& session) {
-  std::vector<Accessible> nodes;
-  std::istringstream in(
-      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_dump.py' 2>/dev/null"));
-  for (std::string line; std::getline(in, line);) {
-    Accessible a;
-    std::istringstream fields(line);
-    std::getline(fields, a.role, '\t');
-    std::getline(fields, a.name, '\t');
-    nodes.push_back(a);
-  }
-  return nodes;
-}
-
 bool Has(ProgramSession& session, const std::set<std::string>& roles, const std::string& name) {
-  for (const auto& a : Dump(session))
+  for (const auto& a : session.AccessibleTree())
     if (roles.count(a.role) && a.name == name) return true;
   return false;
 }
@@ -134,21 +102,15 @@ bool Has(ProgramSession& session, const std::set<std::string>& roles, const std:
 TEST_F(PanelProgram, EveryControlOfThePanelHasANameAndRoleForAScreenReader) {
   ProgramSession session(true);
   // The book opens from the file dialog; the tree stays in the panel.
-  {
-    std::filesystem::create_directories(session.DataFolder());
-    SettingsValues values;
-    SetSettingsDefaults(values, session.DataFolder());
-    values.options.PlaybackVolume = 50;
-    values.options.PlaybackRate = 1.0;
-    values.global.AlwaysShowTree = 0;
-    values.global.OpenCdBookAtStart = 0;
-    values.global.CheckUpdatesAtStart = 0;
-    ASSERT_TRUE(SaveSettingsFile(values, session.DataFolder()));
-  }
+  SeededReader reader;
+  reader.treeDocked = false;
+  reader.positionFile = false;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(session.DataFolder(), reader));
   session.Folder().Write("answers.txt", m_book.Ncc() + "\n");
   auto player = session.Start();
   ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
-  ASSERT_TRUE(WaitUntil([&] { return Dump(session).size() >= 10; }, 20000)) << "registered over AT-SPI";
+  ASSERT_TRUE(WaitUntil([&] { return session.AccessibleTree().size() >= 10; }, 20000))
+      << "registered over AT-SPI";
   X11TopLevels x11(session.Display().c_str());
   const auto window = x11.FindByCaption("KEL - KEL Orvane");
   session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key ctrl+o");

@@ -34,17 +34,8 @@
 
 namespace {
 
+using spoken_book::SharedStandardBook;
 using spoken_book::Written;
-
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& StandardBook() {
-  static const Written book = spoken_book::Write(Books().Path() + "standard/", spoken_book::StandardBook());
-  return book;
-}
 
 // --- the sliders' values, without a window ---
 
@@ -103,7 +94,7 @@ class PopupPanel : public ::testing::Test {
   }
 
   void OpenBook() {
-    prompts::QueueAnswer(StandardBook().folder + "ncc.html");
+    prompts::QueueAnswer(SharedStandardBook().folder + "ncc.html");
     fx.SendCommand(kCmdOpenBook);
     ASSERT_TRUE(W().BookOpen);
     ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 15000)) << "playing";
@@ -376,7 +367,7 @@ TEST_F(PopupPanel, TheHeadingButtonsWalkThePanelsTreeInReadingOrder) {
   fx.SendCommand(kCmdNavigationSwitch);
   ASSERT_TRUE(PumpUntil([&] { return P().IsShown(); }, 5000));
   ASSERT_EQ(Heading(), 0);
-  auto firstRow = [&](int heading) { return StandardBook().ParRow(heading, 0); };
+  auto firstRow = [&](int heading) { return SharedStandardBook().ParRow(heading, 0); };
   for (int expected : {1, 2, 3, 3}) {
     fx.ClickButton(kIdButtonNextHeading);
     EXPECT_EQ(Heading(), expected);

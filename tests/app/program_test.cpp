@@ -112,26 +112,33 @@ TEST(Program, ABusNameAlreadyTakenDoesNotStopASecondPlayer) {
   // their windows): the second waits for the name and works meanwhile.
   ProgramSession session;
   auto first = session.Start();
-  ASSERT_TRUE(session.WaitForMainWindow()) << first->Stderr();
+  ASSERT_TRUE(session.WaitForMainWindow()) << "the first player's window and bus name\n" << first->Stderr();
   TempFolder otherRuntime;
   chmod(otherRuntime.Path().c_str(), 0700);
   auto second = session.Start({{"XDG_RUNTIME_DIR", otherRuntime.Path()}});
   X11TopLevels x11(session.Display().c_str());
   ASSERT_TRUE(Eventually([&] { return x11.FindAllByCaption(kCaption).size() == 2; }, 20000))
+      << "the second player's window within 20 s\n"
       << second->Stderr();
   EXPECT_TRUE(second->Running());
-  EXPECT_TRUE(session.QueryFocus().has_value());
+  EXPECT_TRUE(session.QueryFocus().has_value()) << "the first player answers on the bus";
   // The first one goes; the name passes to the second, which answers.
   unsigned long firstWindow = 0;
   for (auto w : x11.FindAllByCaption(kCaption))
     if (x11.ProcessId(w) == first->Pid()) firstWindow = w;
-  ASSERT_NE(firstWindow, 0u);
+  ASSERT_NE(firstWindow, 0u) << "the first player's window by its process id";
   x11.RequestClose(firstWindow);
-  EXPECT_EQ(first->WaitExit(15000), 0);
+  EXPECT_EQ(first->WaitExit(15000), 0) << "the first player's end within 15 s of its close\n"
+                                       << first->Stderr();
   EXPECT_TRUE(second->Running());
-  EXPECT_TRUE(Eventually([&] { return session.QueryFocus().has_value(); }));
-  x11.RequestClose(x11.FindByCaption(kCaption));
-  EXPECT_EQ(second->WaitExit(15000), 0);
+  EXPECT_TRUE(Eventually([&] { return session.QueryFocus().has_value(); }, 15000))
+      << "the second player answering on the bus within 15 s of the first one's end\n"
+      << second->Stderr();
+  const auto secondWindows = x11.FindAllByCaption(kCaption);
+  ASSERT_EQ(secondWindows.size(), 1u) << "the second player's window alone";
+  x11.RequestClose(secondWindows.front());
+  EXPECT_EQ(second->WaitExit(15000), 0) << "the second player's end within 15 s of its close\n"
+                                        << second->Stderr();
 }
 
 TEST(Program, EveryButtonAndFieldIsReachedFromTheKeyboard) {

@@ -16,32 +16,9 @@
 
 namespace {
 
+using spoken_book::SharedPagedBook;
 using spoken_book::Written;
 constexpr int kRate = audio_fixtures::kCaptureRate;
-
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& Paged() {
-  static const Written book = spoken_book::Write(Books().Path() + "paged/", spoken_book::PagedBook());
-  return book;
-}
-
-// A reader who has used the player before: settings with a volume, nothing
-// looked for at start, a position file.
-void SeedReader(PlayerRun& run) {
-  std::filesystem::create_directories(run.DataPath(""));
-  SettingsValues values;
-  SetSettingsDefaults(values, run.DataPath(""));
-  values.options.PlaybackVolume = 50;
-  values.options.PlaybackRate = 1.0;
-  values.global.OpenCdBookAtStart = 0;
-  values.global.CheckUpdatesAtStart = 0;
-  ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
-  ASSERT_TRUE(run.WriteDataFile("AResume.rv", {}));
-}
 
 // Where in heard (seconds from its start) the first 0.15 s of the clip at
 // clipBegin of the audio file is heard, searched within the first
@@ -57,7 +34,7 @@ double HeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& so
 }
 
 TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
-  const Written& book = Paged();
+  const Written& book = SharedPagedBook();
   PlayerRun run;
   SeedReader(run);
   run.SetAnswers({book.folder + "ncc.html"});
@@ -102,7 +79,7 @@ TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
 }
 
 TEST(ReaderKeysProgram, SpeedAndVolumeKeysChangeWhatIsHeard) {
-  const Written& book = Paged();
+  const Written& book = SharedPagedBook();
   PlayerRun run;
   SeedReader(run);
   run.SetAnswers({book.folder + "ncc.html"});

@@ -28,17 +28,9 @@
 
 namespace {
 
+using spoken_book::SharedBooks;
+using spoken_book::SharedStandardBook;
 using spoken_book::Written;
-
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-const Written& StandardBook() {
-  static const Written book = spoken_book::Write(Books().Path() + "standard/", spoken_book::StandardBook());
-  return book;
-}
 
 // One heading of six phrases in one file; phrases 2 and 4 are a footnote and
 // a sidebar.
@@ -52,7 +44,7 @@ const Written& KindsBook() {
                     "A sidebar sentence.", "The end."},
                    "k0.mp3"}};
     b.kinds = {{0, 2, "footnote"}, {0, 4, "sidebar"}};
-    return spoken_book::Write(Books().Path() + "kinds/", b);
+    return spoken_book::Write(SharedBooks().Path() + "kinds/", b);
   }();
   return book;
 }
@@ -112,7 +104,7 @@ class Transport : public testing::Test {
 };
 
 TEST_F(Transport, SpeedStepsReachTwoUpwardAndPointSixDownward) {
-  Open(StandardBook().folder);
+  Open(SharedStandardBook().folder);
   fx.SendCommand(kCmdSpeedNormal);
   EXPECT_DOUBLE_EQ(Settings().get_rate(), 1.0);
   for (int i = 0; i < 7; ++i) fx.SendCommand(kCmdSpeedUp);
@@ -135,7 +127,7 @@ TEST_F(Transport, SpeedStepsReachTwoUpwardAndPointSixDownward) {
 }
 
 TEST_F(Transport, VolumeStepsStopAtSilenceAndAtTheTop) {
-  Open(StandardBook().folder);
+  Open(SharedStandardBook().folder);
   fx.SendCommand(kCmdVolumeNormal);
   EXPECT_EQ(Settings().get_volume(), 50);
   for (int i = 0; i < 7; ++i) fx.SendCommand(kCmdVolumeUp);
@@ -151,7 +143,7 @@ TEST_F(Transport, VolumeStepsStopAtSilenceAndAtTheTop) {
 }
 
 TEST_F(Transport, WindingMovesByAThousandthOfTheFileAndNotBeforeItsStart) {
-  Open(StandardBook().folder);
+  Open(SharedStandardBook().folder);
   fx.SendCommand(kCmdPauseContinue);
   ASSERT_EQ(PlayState(), COcx1_player::kPaused);
   ASSERT_TRUE(PumpUntil([&] { return W().MediaPlayer.get_openState() == COcx1_player::kMediaOpen; }, 5000));
@@ -172,7 +164,7 @@ TEST_F(Transport, WindingMovesByAThousandthOfTheFileAndNotBeforeItsStart) {
 }
 
 TEST_F(Transport, PauseContinuesAtTheSamePlaceAndTheButtonsShowTheState) {
-  Open(StandardBook().folder);
+  Open(SharedStandardBook().folder);
   ASSERT_TRUE(PumpUntil([&] { return Shows(kIdButtonPlay, 163, 162); }, 5000))
       << "the pause symbol while playing";
   EXPECT_TRUE(Shows(kIdButtonMute, 159, 158));
@@ -201,7 +193,7 @@ TEST_F(Transport, PauseContinuesAtTheSamePlaceAndTheButtonsShowTheState) {
 }
 
 TEST_F(Transport, PausedAudioGoesOnFromTheSamePlace) {
-  const Written& book = StandardBook();
+  const Written& book = SharedStandardBook();
   TempFolder scratch;
   audio_fixtures::Capture capture(scratch.Path() + "heard.raw");
   W().MediaPlayer.SetAudioSink(capture.Sink(true));
@@ -233,7 +225,7 @@ TEST_F(Transport, MuteSilencesAndStopStops) {
   TempFolder scratch;
   audio_fixtures::Capture capture(scratch.Path() + "heard.raw");
   W().MediaPlayer.SetAudioSink(capture.Sink(true));
-  Open(StandardBook().folder);
+  Open(SharedStandardBook().folder);
   const auto heardFor = [&](double seconds) {
     capture.Clear();
     const size_t want = static_cast<size_t>(seconds * audio_fixtures::kCaptureRate);
@@ -269,7 +261,7 @@ TEST_F(Transport, MuteSilencesAndStopStops) {
 }
 
 TEST_F(Transport, TheFourStylesAndAChosenColourShowOnTheNextPhrase) {
-  Open(StandardBook().folder);
+  Open(SharedStandardBook().folder);
   W().AutoPlay = false;
   struct Case {
     const char* name;
@@ -316,7 +308,7 @@ TEST_F(Transport, TheFourStylesAndAChosenColourShowOnTheNextPhrase) {
 }
 
 TEST_F(Transport, ColourDialogPausesOnlyAPlayingPlayerAndResumesWithAutoPlay) {
-  Open(StandardBook().folder);
+  Open(SharedStandardBook().folder);
   std::vector<int> states;
   W().MediaPlayer.SetPlayStateChangeHandler([&](int state) { states.push_back(state); });
   prompts::QueueAnswer("#123456");
@@ -340,7 +332,7 @@ TEST_F(Transport, ColourDialogPausesOnlyAPlayingPlayerAndResumesWithAutoPlay) {
 }
 
 TEST_F(Transport, OptionTogglesFollowTheMenuCheckMarks) {
-  Open(StandardBook().folder);
+  Open(SharedStandardBook().folder);
   ASSERT_TRUE(Checked(kCmdAutoPlay));
   // The playback loop may clear AutoPlay and leave the mark: the mark decides.
   W().AutoPlay = false;

@@ -286,4 +286,19 @@ Written Write(const std::string& folder_in, const Book& book) {
   return written;
 }
 
+const TempFolder& SharedBooks() {
+  static TempFolder* folder = new TempFolder;
+  return *folder;
+}
+
+const Written& SharedStandardBook() {
+  static const Written book = Write(SharedBooks().Path() + "standard/", StandardBook());
+  return book;
+}
+
+const Written& SharedPagedBook() {
+  static const Written book = Write(SharedBooks().Path() + "paged/", PagedBook());
+  return book;
+}
+
 }  // namespace spoken_book

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace spoken_book {
 
 struct Heading {
@@ -79,5 +81,13 @@ std::vector<int16_t> SourceSamples(const Written& book, const std::string& audio
 // Writes the book into folder (made when missing; ends in "/"). Fails the
 // calling test, and returns what was written so far, when a tool fails.
 Written Write(const std::string& folder, const Book& book);
+
+// The folder that the generated books of one test binary share: made at the
+// first call and kept for the whole run (books take a while to speak).
+const TempFolder& SharedBooks();
+// StandardBook() and PagedBook(), written once into SharedBooks()
+// ("standard/", "paged/").
+const Written& SharedStandardBook();
+const Written& SharedPagedBook();
 
 }  // namespace spoken_book

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,15 +28,22 @@ std::string ReadAll(const std::string& path) {
   return out.str();
 }
 
-// Starts argv with the given environment; stdout into outFd when >= 0.
+// Starts argv with the given environment; stdout into outFd and stderr into
+// errFd when >= 0, else (and for errFd -2) into /dev/null. Nothing started
+// here keeps the test's own output open, and each ends with the test: a test
+// that dies leaves no server or player behind, and ctest, which waits for
+// the test's output to close, learns of the end at once.
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd, int errFd,
           int keepFd = -1) {
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid != 0) return pid;
   setpgid(0, 0);
-  if (outFd >= 0) dup2(outFd, 1);
-  if (errFd == -2) errFd = open("/dev/null", O_WRONLY);
-  if (errFd >= 0) dup2(errFd, 2);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(outFd >= 0 ? outFd : null, 1);
+  dup2(errFd >= 0 ? errFd : null, 2);
   for (int fd = 3; fd < 1024; ++fd)
     if (fd != keepFd) close(fd);
   std::vector<char*> args, envp;
@@ -142,12 +150,15 @@ ProgramSession::ProgramSession(bool with_accessibility) : m_accessibility(with_a
   // A display of our own. Each test process starts its search at a number of
   // its own, so that parallel tests do not take (and, as a server goes, lose)
   // each other's display sockets; Xvfb tells through the pipe when it is ready.
+  // -noreset: an X server whose last client leaves (an xdotool call, a player
+  // that ended) resets, and refuses the connections that come meanwhile; a
+  // player started then would find no display.
   for (int attempt = 0; attempt < 20 && m_display.empty(); ++attempt) {
     const int number = 200 + (getpid() * 7 + attempt * 13) % 700;
     int pipeFd[2];
     if (pipe(pipeFd) != 0) break;
     m_xvfb = Spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(pipeFd[1]), "-screen",
-                    "0", "1280x1024x24", "-nolisten", "tcp", "-ac"},
+                    "0", "1280x1024x24", "-nolisten", "tcp", "-ac", "-noreset"},
                    env, -1, -2, pipeFd[1]);
     close(pipeFd[1]);
     const std::string ready = ReadLine(pipeFd[0], 10000);
@@ -230,10 +241,24 @@ bool ProgramSession::WaitForMainWindow(int timeoutMs) {
   return false;
 }
 
+std::vector<AccessibleNode> ProgramSession::AccessibleTree() {
+  std::vector<AccessibleNode> nodes;
+  std::istringstream in(Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_dump.py' 2>/dev/null"));
+  for (std::string line; std::getline(in, line);) {
+    AccessibleNode a;
+    std::istringstream fields(line);
+    std::getline(fields, a.role, '\t');
+    std::getline(fields, a.name, '\t');
+    std::getline(fields, a.description, '\t');
+    nodes.push_back(a);
+  }
+  return nodes;
+}
+
 std::optional<unsigned> ProgramSession::QueryFocus() {
   int status = 1;
   const std::string out =
-      Run("gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
+      Run("gdbus call --session --timeout 10 --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
           "--method org.kelorvane.Player.QueryFocus 2>/dev/null",
           &status);
   // "(uint32 1397425132,)"

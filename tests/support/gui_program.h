@@ -21,6 +21,11 @@
 
 #include "temp_folder.h"
 
+// An accessible object as a screen reader finds it over AT-SPI.
+struct AccessibleNode {
+  std::string role, name, description;
+};
+
 class ProgramProcess {
  public:
   ProgramProcess(int pid, std::string stdoutPath, std::string stderrPath);
@@ -57,6 +62,9 @@ class ProgramSession {
   // Waits until a mapped top-level window captioned "KEL - KEL Orvane" exists
   // and the player answers on the bus.
   bool WaitForMainWindow(int timeoutMs = 20000);
+  // What a screen reader finds of the player over AT-SPI (with_accessibility
+  // only): its accessible objects in tree order (tests/app/atspi_dump.py).
+  std::vector<AccessibleNode> AccessibleTree();
   // QueryFocus over D-Bus; nullopt when there is no answer.
   std::optional<unsigned> QueryFocus();
 

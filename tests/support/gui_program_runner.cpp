@@ -1,15 +1,18 @@
 #include "support/gui_program_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/x11_windows.h"
+#include "player/app/settings_file.h"
 #include "player/book/scrambled_file.h"
 #include "support/gui_audio_fixtures.h"
 
@@ -222,4 +225,23 @@ bool PlayerRun::LimitDataFolderSpace(size_t free_bytes) {
 std::string PlayerRun::AsPlayerSees(const std::string& path) const {
   if (!m_process) return path;
   return "/proc/" + std::to_string(m_process->Pid()) + "/root" + path;
+}
+
+void SeedReader(const std::string& dataFolder, const SeededReader& reader) {
+  std::filesystem::create_directories(dataFolder);
+  SettingsValues values;
+  SetSettingsDefaults(values, dataFolder);
+  values.options.PlaybackVolume = 50;
+  values.options.PlaybackRate = 1.0;
+  values.options.AutoPlay = reader.autoPlay;
+  if (!reader.treeDocked) values.global.AlwaysShowTree = 0;
+  values.global.OpenCdBookAtStart = 0;
+  values.global.CheckUpdatesAtStart = 0;
+  ASSERT_TRUE(SaveSettingsFile(values, dataFolder)) << dataFolder;
+  if (reader.positionFile) {
+    ASSERT_TRUE(WriteScrambledLines(dataFolder + "AResume.rv", {}));
+  }
+  if (!reader.lastBook.empty()) {
+    ASSERT_TRUE(WriteScrambledLines(dataFolder + "Letztes.rv", {reader.lastBook}));
+  }
 }

@@ -129,6 +129,22 @@ class PlayerRun {
   std::string m_program;
 };
 
+// A reader who has used the player before, as the program tests seed one
+// before the first start: settings with volume 50 and speed 1.0, no book
+// looked for on a drive at start, no update check at start.
+struct SeededReader {
+  bool autoPlay = true;
+  bool treeDocked = true;    // the heading tree docked in the window, else in the panel
+  bool positionFile = true;  // an empty position file is there (AResume.rv)
+  std::string lastBook;      // the folder Alt+L opens (Letztes.rv); "" for none
+};
+// Writes what reader holds into dataFolder; fails the calling test when a
+// file cannot be written.
+void SeedReader(const std::string& dataFolder, const SeededReader& reader = {});
+inline void SeedReader(PlayerRun& run, const SeededReader& reader = {}) {
+  SeedReader(run.DataPath(""), reader);
+}
+
 // Polls done() every 50 ms for up to ms milliseconds.
 template <typename F>
 bool WaitUntil(F done, int ms = 10000) {

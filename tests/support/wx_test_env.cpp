@@ -1,14 +1,13 @@
 #include "wx_test_env.h"
 
-#include <wx/evtloop.h>
-#include <wx/log.h>
-#include <wx/wx.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/wx.h>
 
 #include <chrono>
 #include <string>
@@ -50,7 +49,7 @@ void StartPrivateDisplay() {
         if (fd != ready[1]) close(fd);
       const std::string fd = std::to_string(ready[1]);
       execlp("Xvfb", "Xvfb", (":" + number).c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-ac", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-ac", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);

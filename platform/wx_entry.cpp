@@ -1,0 +1,40 @@
+#include "platform/wx_entry.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdio>
+
+namespace wx_entry {
+namespace {
+
+const char* g_name = "";
+
+void AssertToStderr(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
+  fprintf(stderr, "%s: %s:%d %s: %s %s\n", g_name, file.utf8_str().data(), line, func.utf8_str().data(),
+          cond.utf8_str().data(), msg.utf8_str().data());
+}
+
+}  // namespace
+
+int Run(wxApp* app, int argc, char** argv, const Program& program) {
+  g_name = program.name;
+  wxSetAssertHandler(AssertToStderr);
+  wxApp::SetInstance(app);
+  if (!wxEntryStart(argc, argv)) {
+    if (program.noDisplay) program.noDisplay();
+    return 2;
+  }
+  int status;
+  if (wxTheApp->CallOnInit()) {
+    status = wxTheApp->OnRun();
+    wxTheApp->OnExit();
+  } else {
+    status = program.initFailedStatus ? program.initFailedStatus() : 1;
+  }
+  wxEntryCleanup();
+  return status;
+}
+
+}  // namespace wx_entry

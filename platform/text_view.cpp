@@ -1,5 +1,6 @@
 #include "platform/text_view.h"
 
+#include <dlfcn.h>
 #include <glib.h>
 #include <wx/log.h>
 #include <wx/weakref.h>
@@ -66,6 +67,31 @@ std::string PageOf(const std::string& url) { return AddressFromUrl(url.substr(0,
 
 bool IsBlank(const std::string& url) { return url.empty() || url.rfind("about:blank", 0) == 0; }
 
+// The keyboard focus of the text view is the scrolled window that the
+// toolkit puts around WebKit's widget: keys typed there go through the main
+// window's key handling (shortcuts, the Tab ring, scrolling by script), and a
+// screen reader finds a named document there that announces its focus.
+// WebKit's own widget never takes the focus (not by a click either): its
+// accessible object carries no states, so a screen reader would say nothing
+// or call it greyed, Tab would walk the page's links, and the screen reader
+// would follow the page's caret away from the control the reader chose.
+// GTK and ATK are in the process with the toolkit; their few functions are
+// looked up there.
+void PresentAsDocument(wxWebView* view) {
+  using SetCanFocus = void (*)(void* widget, int canFocus);
+  using GetAccessible = void* (*)(void* widget);
+  using SetRole = void (*)(void* accessible, int role);
+  static const auto setCanFocus =
+      reinterpret_cast<SetCanFocus>(dlsym(RTLD_DEFAULT, "gtk_widget_set_can_focus"));
+  static const auto getAccessible =
+      reinterpret_cast<GetAccessible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
+  static const auto setRole = reinterpret_cast<SetRole>(dlsym(RTLD_DEFAULT, "atk_object_set_role"));
+  constexpr int kAtkRoleDocumentFrame = 80;
+  if (void* web = view->GetNativeBackend(); web && setCanFocus) setCanFocus(web, 0);
+  if (void* outer = view->GetHandle(); outer && getAccessible && setRole)
+    if (void* accessible = getAccessible(outer)) setRole(accessible, kAtkRoleDocumentFrame);
+}
+
 }  // namespace
 
 std::string AddressFromUrl(const std::string& url) {
@@ -108,6 +134,7 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
       wxWebView::New(parent, id, "about:blank", wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
   g_set_prgname(program.c_str());
   m_impl->view = view;
+  PresentAsDocument(view);
 
   view->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
     if (m_impl->cutOff) {
@@ -160,7 +187,12 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     // The page belongs to an application: a screen reader hands the keys
     // typed in it to the player instead of taking letters for moving about
     // the page. Only the shown document carries it, never the book's file.
-    RunScript("if(document.body)document.body.setAttribute('role','application');''");
+    // A click follows its link but moves no focus into the page: the page's
+    // focus would pull the screen reader (and its braille line) into the
+    // page, away from the control that has the keyboard focus.
+    RunScript(
+        "if(document.body)document.body.setAttribute('role','application');"
+        "document.addEventListener('mousedown',function(e){e.preventDefault();},true);''");
     if (OnDocumentComplete) OnDocumentComplete(address);
   });
   view->Bind(wxEVT_WEBVIEW_ERROR, [this](wxWebViewEvent& event) {

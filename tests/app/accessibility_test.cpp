@@ -78,7 +78,7 @@ TEST_F(AccessiblePlayer, TheTextViewTheTreeAndTheFieldCarryTheirCaptionsInTheCur
       EXPECT_TRUE(roles.count(e.role)) << "no " << e.role << " named \"" << e.name << "\"; named so:" << seen;
     }
   };
-  check({{"Ebenen", "tree table"}, {"Textansicht", "scroll pane"}, {"Aktuelle Textzeile", "text"}});
+  check({{"Ebenen", "tree table"}, {"Textansicht", "document frame"}, {"Aktuelle Textzeile", "text"}});
   // DAISY > Sprache > English: the names follow the language.
   X11TopLevels x11(m_session.Display().c_str());
   m_session.Run("xdotool windowfocus --sync " + std::to_string(x11.FindByCaption(kCaption)) +
@@ -89,7 +89,7 @@ TEST_F(AccessiblePlayer, TheTextViewTheTreeAndTheFieldCarryTheirCaptionsInTheCur
     english = !RolesNamed(m_session.AccessibleTree(), "Headings").empty();
   }
   ASSERT_TRUE(english) << "the tree was not renamed on the switch to English";
-  check({{"Headings", "tree table"}, {"Text view", "scroll pane"}, {"Current text", "text"}});
+  check({{"Headings", "tree table"}, {"Text view", "document frame"}, {"Current text", "text"}});
 }
 
 // The menus met when moving along the menu bar from the keyboard: F10, then

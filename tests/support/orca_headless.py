@@ -1,0 +1,24 @@
+#!/usr/bin/python3
+# Runs Debian's Orca for a test, in the test's own session: its debug log
+# (what it speaks, what it shows on the braille line, which keys it keeps)
+# goes line by line into LOG at the level that holds those, and several such
+# Orcas may run side by side on one machine, each in its own session (Orca
+# itself refuses to start while any other Orca of the same user runs).
+# Usage: orca_headless.py LOG [orca options...]
+import runpy
+import sys
+
+log = sys.argv[1]
+sys.argv = ["orca"] + sys.argv[2:]
+
+from orca import debug  # noqa: E402
+
+debug.debugLevel = debug.LEVEL_INFO
+debug.eventDebugLevel = debug.LEVEL_OFF
+debug.debugFile = open(log, "w", buffering=1)
+
+launcher = runpy.run_path("/usr/bin/orca", run_name="orca_headless")
+main = launcher["main"]
+main.__globals__["otherOrcas"] = lambda: []
+main.__globals__["setProcessName"] = lambda name: None
+sys.exit(main())

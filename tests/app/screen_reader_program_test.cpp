@@ -307,7 +307,9 @@ TEST_F(ScreenReaderProgram, FieldPhrasesReachTheBrailleLineAfterThePageHadTheFoc
   session.Run("xdotool mousemove --window " + std::to_string(window) + " 60 232 click 1");
   from = orca.Mark();
   Keys("Tab");
-  ASSERT_TRUE(orca.WaitForSpoken("Aktuelle Textzeile", from)) << orca.Report(from);
+  // (Its speech may be left out when the phrase changes in the same moment:
+  // Orca takes the focus event for a repeat of the text's change.)
+  ASSERT_TRUE(orca.WaitForBraille("Aktuelle Textzeile", from)) << orca.Report(from);
   // Every phrase of the next heading on the braille line, with the field's name.
   for (const std::string& phrase : text.headings[1].phrases)
     EXPECT_TRUE(orca.WaitForBraille("Aktuelle Textzeile " + phrase, from, 60000))

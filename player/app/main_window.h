@@ -439,7 +439,8 @@ class CFennick2Dlg : public wxFrame {
   // The panel's group list: its entry i (row i of DivList) was chosen.
   void SelectGroupFromPanel(int entry);
   // GoToPage after the page dialog: the page whose text is exactly
-  // pageText, or the not-found message and play. False when not found.
+  // pageText starts playing, or the not-found message and play. False when
+  // not found.
   bool GoToPageText(const std::string& pageText);
 
   // ======================================================================

@@ -123,6 +123,10 @@ bool CFennick2Dlg::GoToPageText(const std::string& pageText) {
   for (int row = 0; row < pages; ++row) {
     if (PageList.GetItemText(row, page_col::kText) != pageText) continue;
     SelectRowAlone(PageList, row);
+    // The page plays, as after the other page commands: a page within the
+    // file already loaded is only sought to, and the player would stay
+    // paused there.
+    if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->play();
     return true;
   }
   // 3.3

@@ -152,7 +152,9 @@ TEST_F(Navigation, ATypedPageIsFoundOnlyExactlyAsTheNccWritesIt) {
   struct Case {
     std::string typed;
     int page;  // -1: not found
-  } cases[] = {{"3", 2}, {"iv", 3}, {"IV", -1}, {"12 ", -1}, {" 12", -1}, {"12", 4}, {"1", 0}, {"5", -1}};
+  } cases[] = {
+      {"3", 2},  {"iv", 3}, {"IV", -1}, {"12 ", -1}, {" 12", -1},
+      {"12", 4}, {"1", 0},  {"2", 1},   {"5", -1}};  // "2": the heading of "1", sought within its file
   const int pageRows[] = {book.ParRow(0, 1), book.ParRow(0, 2), book.ParRow(1, 1), book.ParRow(2, 1),
                           book.ParRow(3, 1)};
   const std::string pagePrompt = "page\t" + UiTexts[13] + "\t" + UiTexts[14];

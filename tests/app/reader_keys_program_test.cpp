@@ -1,13 +1,17 @@
 // The reader's keys on the real program, pressed with XTest: S and Shift+S
-// move page by page and G and Shift+G by group, each heard from its phrase
-// on; the speed and volume keys change what is heard.
+// move page by page, Alt+S goes to a typed page, the groups panel's list
+// picks a group and G and Shift+G move by group, each heard from its phrase
+// on; Space pauses and goes on wherever the focus is; the speed and volume
+// keys change what is heard.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "player/app/control_ids.h"
 #include "player/app/settings_file.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
@@ -33,32 +37,109 @@ double HeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& so
   return static_cast<double>(half + lag) / kRate;
 }
 
+// Every fourth sample's mean: enough of speech to tell where it lies, and
+// quick to search through.
+std::vector<int16_t> Quarter(const std::vector<int16_t>& samples, size_t begin, size_t end) {
+  std::vector<int16_t> out;
+  for (size_t i = begin; i + 4 <= end && i + 4 <= samples.size(); i += 4)
+    out.push_back(static_cast<int16_t>((samples[i] + samples[i + 1] + samples[i + 2] + samples[i + 3]) / 4));
+  return out;
+}
+
+// Where in source (seconds) the 0.2 s of heard from the sample from on are
+// heard, searched within the seconds around nearSeconds (the whole file
+// when negative); -1 when they are nowhere.
+double WhereInSource(const std::vector<int16_t>& heard, size_t from, const std::vector<int16_t>& source,
+                     double nearSeconds = -1, double around = 0.1) {
+  const std::vector<int16_t> snippet = Quarter(heard, from, from + kRate / 5);
+  const std::vector<int16_t> reference = Quarter(source, 0, source.size());
+  if (snippet.size() < static_cast<size_t>(kRate / 20)) return -1;
+  const double quarterRate = kRate / 4.0;
+  const long expected = nearSeconds < 0 ? static_cast<long>(reference.size() / 2)
+                                        : static_cast<long>(nearSeconds * quarterRate);
+  const long reach = nearSeconds < 0 ? expected : static_cast<long>(around * quarterRate);
+  double correlation = 0;
+  const long lag =
+      audio_fixtures::BestLag(snippet, 0, snippet.size(), reference, expected, reach, &correlation);
+  if (correlation < 0.7) return -1;
+  return static_cast<double>(expected + lag) / quarterRate;
+}
+
+// Waits until the capture stops growing (the player paused or stopped).
+bool AudioStops(PlayerRun& run, int timeoutMs = 10000) {
+  size_t last = run.Audio().SampleCount();
+  int still = 0;
+  return WaitUntil(
+      [&] {
+        const size_t now = run.Audio().SampleCount();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 8;  // 0.4 s without a sample
+      },
+      timeoutMs);
+}
+
+// Calls one of the player's methods on the session bus, as another program would.
+bool CallPlayer(PlayerRun& run, const std::string& method, const std::string& argument = "") {
+  int status = 1;
+  run.Session().Run(
+      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player --method "
+      "org.kelorvane.Player." +
+          method + " " + argument + " >/dev/null 2>&1",
+      &status);
+  return status == 0;
+}
+
+bool FocusIs(PlayerRun& run, int id) {
+  return WaitUntil(
+      [&] { return run.Session().QueryFocus() == (kQueryFocusTag | static_cast<unsigned>(id)); });
+}
+
 TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
   const Written& book = SharedPagedBook();
   PlayerRun run;
   SeedReader(run);
-  run.SetAnswers({book.folder + "ncc.html"});
+  // The page dialog's answers, in the order the Alt+S steps below ask.
+  run.SetAnswers({book.folder + "ncc.html", "ok:2", "ok:iv", "ok:IV", "ok"});
   std::string why;
   ASSERT_TRUE(run.Start({}, &why)) << why;
   ASSERT_TRUE(run.Keys("ctrl+o"));
   ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + 1.0)) << run.Stderr();
   const std::vector<int16_t> a0 = spoken_book::SourceSamples(book, "a0.mp3", kRate);
+  const std::vector<int16_t> a2 = spoken_book::SourceSamples(book, "a2.mp3", kRate);
+  const auto keys = [&](const char* keys) { return [&run, keys] { return run.Keys(keys); }; };
+  // The groups button reached from the page with the keys, its panel's list
+  // focused, and the entry below the current one picked with Down.
+  const auto pickSecondGroup = [&] {
+    if (!CallPlayer(run, "FocusTextView") || !FocusIs(run, kIdTextView)) return false;
+    if (!run.Keys("Tab Tab Right Right") || !FocusIs(run, kIdButtonGroups)) return false;
+    if (!run.Keys("Return") || !FocusIs(run, kIdPanelGroupList)) return false;
+    // The panel paused; what is heard from here on is the pick's.
+    AudioStops(run);
+    run.Audio().Clear();
+    int status = 1;
+    run.Session().Run("xdotool key Down", &status);
+    return status == 0;
+  };
   struct Step {
-    const char* keys;
+    const char* what;
+    std::function<bool()> act;
     int heading, phrase;
     const std::vector<int16_t>* source;
   } steps[] = {
-      {"s", 0, 2, &a0},        // page "2"
-      {"s", 1, 1, &a0},        // page "3", in the next heading (its level sound first)
-      {"shift+s", 0, 2, &a0},  // back to page "2"
-      {"g", 0, 2, &a0},        // the first group, "Gruppe A"
-      {"g", 1, 1, &a0},        // "Gruppe B"
-      {"shift+g", 0, 2, &a0},  // back to "Gruppe A"
+      {"Alt+S, typed \"2\": a page of the heading being heard", keys("alt+s"), 0, 2, &a0},
+      {"S: page \"3\", in the next heading (its level sound first)", keys("s"), 1, 1, &a0},
+      {"Shift+S: back to page \"2\"", keys("shift+s"), 0, 2, &a0},
+      {"Alt+S, typed \"iv\" as the book writes it: another heading and file", keys("alt+s"), 2, 1, &a2},
+      {"the groups panel, \"Gruppe B\" picked with Down", pickSecondGroup, 1, 1, &a0},
+      {"G: \"Gruppe C\"", keys("g"), 3, 1, &a2},
+      {"Shift+G: back to \"Gruppe B\"", keys("shift+g"), 1, 1, &a0},
+      {"Shift+G: \"Gruppe A\"", keys("shift+g"), 0, 2, &a0},
   };
   for (const Step& step : steps) {
-    SCOPED_TRACE(step.keys);
+    SCOPED_TRACE(step.what);
     run.Audio().Clear();
-    ASSERT_TRUE(run.Keys(step.keys));
+    ASSERT_TRUE(step.act());
     ASSERT_TRUE(run.WaitForAudio(2.2)) << run.Stderr() << "\nprompts:\n"
                                        << [&] {
                                             std::string text;
@@ -72,8 +153,71 @@ TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
     // Sought at once (after a level sound at most), not reached by playing on.
     EXPECT_LT(at, 2.0);
   }
+  // "IV" is not how the book writes the page: the message, and playback
+  // goes on where it was.
+  run.Audio().Clear();
+  ASSERT_TRUE(run.Keys("alt+s"));
+  ASSERT_TRUE(run.WaitForAudio(0.5)) << run.Stderr();
   // Paused before the end, so that no phrase is being marked while the
   // window closes (what the close does then is another test's).
+  ASSERT_TRUE(run.Keys("space"));
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  // What was asked: the book, three pages, the one message.
+  std::vector<std::string> kinds;
+  for (const std::string& line : run.Session().Prompts()) kinds.push_back(line.substr(0, line.find('\t')));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"open", "page", "page", "page", "message"}));
+  const std::string message = run.Session().Prompts().back();
+  EXPECT_EQ(message.substr(message.find('\t') + 1),
+            "Gehe zu Seite...\tDie angegebene Seite wurde nicht gefunden.");
+}
+
+TEST(ReaderKeysProgram, SpacePausesAndGoesOnFromTheSamePlaceWhereverTheFocusIs) {
+  const Written& book = Paged();
+  PlayerRun run;
+  SeedReader(run);
+  // The book, then the open dialog that Enter on the first button opens (cancelled).
+  run.SetAnswers({book.folder + "ncc.html", ""});
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(run.Keys("ctrl+o"));
+  ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + 0.5)) << run.Stderr();
+  const std::vector<int16_t> a0 = spoken_book::SourceSamples(book, "a0.mp3", kRate);
+  struct Place {
+    const char* name;
+    std::function<bool()> focus;
+    int id;
+  } places[] = {
+      {"the page", [&] { return CallPlayer(run, "FocusTextView"); }, kIdTextView},
+      {"the current-text field", [&] { return CallPlayer(run, "Command", std::to_string(kCmdBrailleFocus)); },
+       kIdCurrentTextField},
+      // Space is a shortcut of the default profile: on a button it pauses
+      // rather than clicks.
+      {"the first button", [&] { return run.Keys("Tab"); }, kIdButtonOpenBook},
+  };
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    ASSERT_TRUE(place.focus());
+    ASSERT_TRUE(FocusIs(run, place.id)) << "the focus on " << place.id;
+    run.Audio().Clear();
+    ASSERT_TRUE(run.WaitForAudio(0.6)) << "playing";
+    ASSERT_TRUE(run.Keys("space"));
+    ASSERT_TRUE(AudioStops(run)) << "paused";
+    const std::vector<int16_t> before = run.Audio().Samples();
+    ASSERT_GT(before.size(), static_cast<size_t>(kRate / 2));
+    const double stoppedAt = WhereInSource(before, before.size() - kRate / 5, a0);
+    ASSERT_GE(stoppedAt, 0.0) << "the last sound before the pause is the book's";
+    EXPECT_FALSE(run.WaitForAudio(0.3, 1500)) << "nothing heard while paused";
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys("space"));
+    ASSERT_TRUE(run.WaitForAudio(0.5)) << "going on";
+    EXPECT_GE(WhereInSource(run.Audio().Samples(), 0, a0, stoppedAt + 0.2), 0.0)
+        << "went on from " << stoppedAt + 0.2 << " s in the file";
+    EXPECT_EQ(run.Session().Prompts().size(), 1u) << "no button was clicked";
+  }
+  // Enter clicks the focused button: the open dialog.
+  ASSERT_TRUE(run.Keys("Return"));
+  ASSERT_TRUE(WaitUntil([&] { return run.Session().Prompts().size() == 2; })) << "the open dialog";
+  EXPECT_EQ(run.Session().Prompts().back().substr(0, 5), "open\t");
   ASSERT_TRUE(run.Keys("space"));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }

@@ -6,7 +6,9 @@
 #include <wx/bmpbuttn.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/slider.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "platform/text_view.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
+#include "player/app/popup_panel.h"
 #include "player/book/folders.h"
 #include "player/book/scrambled_file.h"
 #include "support/book_spoken_book.h"
@@ -100,6 +103,10 @@ class Transport : public testing::Test {
 
   bool Checked(int id) { return W().GetMenuBar()->FindItem(id)->IsChecked(); }
 
+  // Where the panel's two sliders stand.
+  int VolumeSlider() { return W().Panel->VolumeSlider()->GetValue(); }
+  int SpeedSlider() { return W().Panel->SpeedSlider()->GetValue(); }
+
   MainWindowFixture fx;
 };
 
@@ -107,14 +114,27 @@ TEST_F(Transport, SpeedStepsReachTwoUpwardAndPointSixDownward) {
   Open(SharedStandardBook().folder);
   fx.SendCommand(kCmdSpeedNormal);
   EXPECT_DOUBLE_EQ(Settings().get_rate(), 1.0);
-  for (int i = 0; i < 7; ++i) fx.SendCommand(kCmdSpeedUp);
+  EXPECT_EQ(SpeedSlider(), 10);
+  // Each step moves the panel's speed slider along (fastest at its top).
+  for (int i = 0; i < 7; ++i) {
+    fx.SendCommand(kCmdSpeedUp);
+    EXPECT_EQ(SpeedSlider(), std::max(0, 8 - 2 * i)) << "step " << i;
+  }
   EXPECT_NEAR(Settings().get_rate(), 2.0, 1e-9);
   EXPECT_NEAR(W().PlaybackRate, 2.0, 1e-9);
   fx.SendCommand(kCmdSpeedNormal);
   EXPECT_DOUBLE_EQ(W().PlaybackRate, 1.0);
+  EXPECT_EQ(SpeedSlider(), 10);
   for (int i = 0; i < 5; ++i) fx.SendCommand(kCmdSpeedDown);
   EXPECT_NEAR(Settings().get_rate(), 0.6, 1e-9);
   EXPECT_NEAR(W().PlaybackRate, 0.6, 1e-9);
+  EXPECT_EQ(SpeedSlider(), 14);
+  // A slider left elsewhere is put back where the player's rate says by the
+  // next command that looks at the player.
+  W().Panel->SetSpeedPosition(3);
+  fx.SendCommand(kCmdPauseContinue);
+  EXPECT_EQ(SpeedSlider(), 14);
+  fx.SendCommand(kCmdPauseContinue);
   // A rate of 1.9 (the speed slider's) goes up to 2.1, as given.
   W().SetPlayerRate(1.9);
   fx.SendCommand(kCmdSpeedUp);
@@ -130,16 +150,34 @@ TEST_F(Transport, VolumeStepsStopAtSilenceAndAtTheTop) {
   Open(SharedStandardBook().folder);
   fx.SendCommand(kCmdVolumeNormal);
   EXPECT_EQ(Settings().get_volume(), 50);
-  for (int i = 0; i < 7; ++i) fx.SendCommand(kCmdVolumeUp);
+  EXPECT_EQ(VolumeSlider(), 5);
+  // The panel's volume slider follows every step (loudest at its top).
+  for (int i = 0; i < 7; ++i) {
+    fx.SendCommand(kCmdVolumeUp);
+    EXPECT_EQ(VolumeSlider(), std::max(0, 4 - i)) << "step up " << i;
+  }
   EXPECT_EQ(Settings().get_volume(), 100);
   EXPECT_EQ(W().PlaybackVolume, 100);
-  for (int i = 0; i < 12; ++i) fx.SendCommand(kCmdVolumeDown);
+  for (int i = 0; i < 12; ++i) {
+    fx.SendCommand(kCmdVolumeDown);
+    EXPECT_EQ(VolumeSlider(), std::min(10, i + 1)) << "step down " << i;
+  }
   EXPECT_EQ(Settings().get_volume(), 0);
   EXPECT_EQ(W().PlaybackVolume, 0);
   fx.SendCommand(kCmdVolumeUp);
   EXPECT_EQ(Settings().get_volume(), 10);
+  EXPECT_EQ(VolumeSlider(), 9);
   fx.SendCommand(kCmdVolumeNormal);
   EXPECT_EQ(W().PlaybackVolume, 50);
+  EXPECT_EQ(VolumeSlider(), 5);
+  // The mute button and the stop button put a slider left elsewhere back.
+  W().Panel->SetVolumePosition(0);
+  fx.ClickButton(kIdButtonMute);
+  EXPECT_EQ(VolumeSlider(), 5);
+  fx.ClickButton(kIdButtonMute);
+  W().Panel->SetVolumePosition(8);
+  fx.ClickButton(kIdButtonStop);
+  EXPECT_EQ(VolumeSlider(), 5);
 }
 
 TEST_F(Transport, WindingMovesByAThousandthOfTheFileAndNotBeforeItsStart) {

@@ -9,6 +9,11 @@ import pyatspi
 wanted = sys.argv[1] if len(sys.argv) > 1 else "KEL Orvane"
 
 
+def one_line(text):
+    # A wrapped label's name holds line breaks: one object, one line.
+    return text.replace("\t", " ").replace("\n", " ")
+
+
 def walk(node, depth=0):
     if node is None or depth > 40:
         return
@@ -18,7 +23,7 @@ def walk(node, depth=0):
         description = node.description or ""
     except Exception:
         return
-    print("%s\t%s\t%s" % (role, name.replace("\t", " "), description.replace("\t", " ")))
+    print("%s\t%s\t%s" % (role, one_line(name), one_line(description)))
     try:
         count = node.childCount
     except Exception:

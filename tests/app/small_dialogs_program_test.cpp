@@ -1,0 +1,203 @@
+// The small dialogs of the started player as a screen reader meets them:
+// the page dialog, the search-term dialog, the busy notice and the about box,
+// shown for real (no scripted answers) and read over AT-SPI, the busy notice
+// from what the screen reader is told while the search keeps the player busy.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/x11_windows.h"
+#include "player/app/control_ids.h"
+#include "player/app/settings_file.h"
+#include "player/book/scrambled_file.h"
+#include "support/book_spoken_book.h"
+#include "support/gui_program.h"
+#include "support/gui_program_runner.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+struct Accessible {
+  std::string role, name;
+  bool operator==(const Accessible& other) const { return role == other.role && name == other.name; }
+};
+
+// What the screen reader sees of the window with that caption: the objects
+// below its frame, in tree order (empty when there is no such window).
+std::vector<Accessible> WindowObjects(ProgramSession& session, const std::string& caption) {
+  std::istringstream in(
+      session.Run("timeout 60 /usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_dump.py' 2>/dev/null"));
+  std::vector<Accessible> objects;
+  bool inside = false;
+  static const std::set<std::string> windows = {"frame", "dialog", "alert", "window"};
+  for (std::string line; std::getline(in, line);) {
+    Accessible a;
+    std::istringstream fields(line);
+    std::getline(fields, a.role, '\t');
+    std::getline(fields, a.name, '\t');
+    if (windows.count(a.role)) {
+      if (inside) break;
+      inside = a.name == caption;
+      continue;
+    }
+    if (inside) objects.push_back(a);
+  }
+  return objects;
+}
+
+bool Contains(const std::vector<Accessible>& objects, const Accessible& wanted) {
+  for (const Accessible& a : objects)
+    if (a == wanted) return true;
+  return false;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToTheScreenReader) {
+  TempFolder books;
+  const spoken_book::Written book = spoken_book::Write(books.Path() + "paged/", spoken_book::PagedBook());
+  ProgramSession session(true);
+  // A reader whose last book is the paged one; German texts.
+  std::filesystem::create_directories(session.DataFolder());
+  SettingsValues values;
+  SetSettingsDefaults(values, session.DataFolder());
+  values.options.PlaybackVolume = 50;
+  values.options.PlaybackRate = 1.0;
+  values.languageIndex = 0;
+  values.global.OpenCdBookAtStart = 0;
+  values.global.CheckUpdatesAtStart = 0;
+  ASSERT_TRUE(SaveSettingsFile(values, session.DataFolder()));
+  ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book.folder}));
+  ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "AResume.rv", {}));
+  // The dialogs themselves, as a reader gets them: nothing answered for them.
+  auto player = session.Start({{"KEL_ORVANE_ANSWERS", "\x01"}});
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const unsigned long window = x11.FindByCaption("KEL - KEL Orvane");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowObjects(session, "KEL - KEL Orvane").empty(); }, 30000))
+      << "registered over AT-SPI";
+  session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key alt+l");
+
+  // What the screen reader is told from here on.
+  const std::string events = session.Folder().Path() + "events.txt";
+  const std::string listening = session.Folder().Path() + "listening.txt";
+  const std::string listener =
+      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_events.py' 240 >'" + events +
+                  "' 2>'" + listening + "' & echo $!");
+  struct StopListener {
+    ProgramSession& session;
+    std::string pid;
+    ~StopListener() {
+      if (std::atoi(pid.c_str()) > 0) session.Run("kill " + std::to_string(std::atoi(pid.c_str())));
+    }
+  } stopListener{session, listener};
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(listening).find("listening") != std::string::npos; }, 20000))
+      << "the event listener";
+
+  const std::string searchPrompt = "Bitte geben Sie hier einen Suchbegriff ein...";
+  const std::string pagePrompt =
+      "Bitte geben Sie eine Seitenzahl ein und drücken Sie Enter oder ESC zum Abbrechen.";
+  struct DialogCase {
+    const char* what;
+    int command;
+    std::string caption;
+    std::vector<Accessible> controls;  // every object of the window that is not a mere container
+    Accessible focused;                // what has the focus when it opens
+    std::string typed;                 // into it before the key that closes it
+    std::string key;
+  } cases[] = {
+      {"the page dialog",
+       kCmdGoToPage,
+       "Gehe zu Seite...",
+       {{"label", pagePrompt}, {"text", pagePrompt}, {"push button", "OK"}, {"push button", "Abbrechen"}},
+       {"text", pagePrompt},
+       "",
+       "Escape"},
+      {"the about box",
+       kCmdAbout,
+       "Kel Orvane v 1.0",
+       {{"label", "Kel Orvane v 1.0"}, {"push button", "OK"}},
+       {"push button", "OK"},
+       "",
+       "Return"},
+      // Closed by a search through the book, which shows the busy notice.
+      {"the search-term dialog",
+       kCmdSearchBook,
+       "Suche...",
+       {{"panel", searchPrompt},
+        {"label", searchPrompt},
+        {"text", searchPrompt},
+        {"push button", "OK"},
+        {"push button", "Abbrechen"}},
+       {"text", searchPrompt},
+       "Page",
+       "Return"},
+  };
+  // A container without a name, and the about box's picture, say nothing.
+  static const std::set<std::string> silent = {"filler", "panel", "icon"};
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Accessible> objects;
+    // The book's menus come once it is open: until then the command is refused.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          session.Run(
+              "timeout 30 gdbus call --session --dest org.kelorvane.Player --object-path "
+              "/org/kelorvane/Player "
+              "--method org.kelorvane.Player.Command " +
+              std::to_string(c.command) + " >/dev/null 2>&1");
+          return WaitUntil(
+              [&] {
+                objects = WindowObjects(session, c.caption);
+                return objects.size() >= c.controls.size();
+              },
+              3000);
+        },
+        30000))
+        << "the dialog over AT-SPI";
+    for (const Accessible& control : c.controls)
+      EXPECT_TRUE(Contains(objects, control)) << control.role << " \"" << control.name << "\"";
+    for (const Accessible& a : objects) {
+      EXPECT_FALSE(a.role.empty() || a.role == "unknown") << a.name;
+      if (!silent.count(a.role)) {
+        EXPECT_FALSE(a.name.empty()) << "a " << a.role << " without a name";
+      }
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+      return ReadFile(events).find("object:state-changed:focused\t" + c.focused.role + "\t" + c.focused.name +
+                                   "\n") != std::string::npos;
+    })) << "the focus told: "
+        << ReadFile(events);
+    if (!c.typed.empty()) session.Run("xdotool type --delay 100 '" + c.typed + "'");
+    session.Run("xdotool key " + c.key);
+    EXPECT_TRUE(WaitUntil([&] { return WindowObjects(session, c.caption).empty(); }, 20000)) << "closed";
+  }
+
+  // The busy notice stood while the search ran: the screen reader was told
+  // its window and its text, although the player answered nothing then.
+  const std::string notice = "Suche läuft. Bitte warten...";
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string told = ReadFile(events);
+    return told.find("window:activate\tframe\t" + notice + "\n") != std::string::npos &&
+           told.find("object:state-changed:focused\ttext\t" + notice + "\n") != std::string::npos;
+  })) << ReadFile(events);
+  // The search's result comes in a message box.
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(events).find("window:create\talert\t") != std::string::npos; }))
+      << "the result's message";
+  session.Run("xdotool key Return");
+  x11.RequestClose(window);
+  EXPECT_EQ(player->WaitExit(20000), 0) << player->Stderr();
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "platform/x11_windows.h"
 #include "player/app/control_ids.h"
 #include "player/app/ui_texts.h"
+#include "support/book_spoken_book.h"
 #include "support/book_spoken_fixture.h"
 #include "support/gui_audio_fixtures.h"
 #include "support/gui_program.h"
@@ -101,12 +102,13 @@ bool Has(ProgramSession& session, const std::set<std::string>& roles, const std:
 
 TEST_F(PanelProgram, EveryControlOfThePanelHasANameAndRoleForAScreenReader) {
   ProgramSession session(true);
-  // The book opens from the file dialog; the tree stays in the panel.
+  // The book, one with groups, opens from the file dialog; the tree stays
+  // in the panel. A search through the book fills the search list.
   SeededReader reader;
   reader.treeDocked = false;
   reader.positionFile = false;
   ASSERT_NO_FATAL_FAILURE(SeedReader(session.DataFolder(), reader));
-  session.Folder().Write("answers.txt", m_book.Ncc() + "\n");
+  session.Folder().Write("answers.txt", spoken_book::SharedPagedBook().folder + "ncc.html\nok:Page\nok\n");
   auto player = session.Start();
   ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
   ASSERT_TRUE(WaitUntil([&] { return session.AccessibleTree().size() >= 10; }, 20000))
@@ -114,17 +116,36 @@ TEST_F(PanelProgram, EveryControlOfThePanelHasANameAndRoleForAScreenReader) {
   X11TopLevels x11(session.Display().c_str());
   const auto window = x11.FindByCaption("KEL - KEL Orvane");
   session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key ctrl+o");
+  // Once the book is open: the search, answered "Page", and a bookmark.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        int status = 1;
+        session.Run(
+            "timeout 30 gdbus call --session --dest org.kelorvane.Player --object-path "
+            "/org/kelorvane/Player --method org.kelorvane.Player.Command " +
+                std::to_string(kCmdSearchBook) + " >/dev/null 2>&1",
+            &status);
+        return status == 0;
+      },
+      30000))
+      << "the book's search";
+  ASSERT_TRUE(WaitUntil([&] { return session.Prompts().size() >= 3; }, 30000)) << "the search's answers";
+  session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key ctrl+m");
 
   LoadGermanTexts();
   struct PanelCase {
     int button;           // UiTexts index of the button's name
     const char* caption;  // of the panel window ("" for the sliders)
     std::set<std::string> roles;
-    std::string name;  // of the control
+    std::string name;   // of the control
+    std::string entry;  // one of its entries, read as a cell ("" for none)
   } cases[] = {
-      {225, "", {"slider"}, UiTexts[225]},
-      {229, "", {"slider"}, UiTexts[229]},
-      {219, "Ebenen", {"tree table", "tree", "table"}, "Ebenen"},
+      {225, "", {"slider"}, UiTexts[225], ""},
+      {229, "", {"slider"}, UiTexts[229], ""},
+      {219, "Ebenen", {"tree table", "tree", "table"}, "Ebenen", "Chapter two."},
+      {220, "Gruppen", {"table", "tree table", "list", "list box"}, "Gruppen", "Gruppe B"},
+      {221, "Lesezeichen", {"table", "tree table", "list", "list box"}, "Lesezeichen", ""},
+      {222, "Suchbegriffe", {"table", "tree table", "list", "list box"}, "Suchbegriffe", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(UiTexts[c.button]);
@@ -135,7 +156,8 @@ TEST_F(PanelProgram, EveryControlOfThePanelHasANameAndRoleForAScreenReader) {
           session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_click.py' '" + UiTexts[c.button] +
                           "' 2>/dev/null",
                       &status);
-          return status == 0 && Has(session, c.roles, c.name);
+          return status == 0 && Has(session, c.roles, c.name) &&
+                 (c.entry.empty() || Has(session, {"table cell", "list item"}, c.entry));
         },
         20000))
         << "the panel's control over AT-SPI";

@@ -90,6 +90,13 @@ bool CallPlayer(PlayerRun& run, const std::string& method, const std::string& ar
   return status == 0;
 }
 
+// How many prompts of that kind ("open", "page", "message") the player showed.
+int Asked(PlayerRun& run, const std::string& kind) {
+  int count = 0;
+  for (const std::string& line : run.Session().Prompts()) count += line.substr(0, line.find('\t')) == kind;
+  return count;
+}
+
 bool FocusIs(PlayerRun& run, int id) {
   return WaitUntil(
       [&] { return run.Session().QueryFocus() == (kQueryFocusTag | static_cast<unsigned>(id)); });
@@ -172,11 +179,13 @@ TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
 }
 
 TEST(ReaderKeysProgram, SpacePausesAndGoesOnFromTheSamePlaceWhereverTheFocusIs) {
-  const Written& book = Paged();
+  const Written& book = SharedPagedBook();
   PlayerRun run;
   SeedReader(run);
-  // The book, then the open dialog that Enter on the first button opens (cancelled).
-  run.SetAnswers({book.folder + "ncc.html", ""});
+  // The book; page "1" for each place below, so that no heading ends while
+  // it is heard; the open dialog that Enter on the first button opens
+  // (cancelled).
+  run.SetAnswers({book.folder + "ncc.html", "ok:1", "ok:1", "ok:1", ""});
   std::string why;
   ASSERT_TRUE(run.Start({}, &why)) << why;
   ASSERT_TRUE(run.Keys("ctrl+o"));
@@ -196,6 +205,7 @@ TEST(ReaderKeysProgram, SpacePausesAndGoesOnFromTheSamePlaceWhereverTheFocusIs) 
   };
   for (const Place& place : places) {
     SCOPED_TRACE(place.name);
+    ASSERT_TRUE(run.Keys("alt+s"));
     ASSERT_TRUE(place.focus());
     ASSERT_TRUE(FocusIs(run, place.id)) << "the focus on " << place.id;
     run.Audio().Clear();
@@ -211,13 +221,14 @@ TEST(ReaderKeysProgram, SpacePausesAndGoesOnFromTheSamePlaceWhereverTheFocusIs) 
     ASSERT_TRUE(run.Keys("space"));
     ASSERT_TRUE(run.WaitForAudio(0.5)) << "going on";
     EXPECT_GE(WhereInSource(run.Audio().Samples(), 0, a0, stoppedAt + 0.2), 0.0)
-        << "went on from " << stoppedAt + 0.2 << " s in the file";
-    EXPECT_EQ(run.Session().Prompts().size(), 1u) << "no button was clicked";
+        << "went on from " << stoppedAt + 0.2 << " s in the file; heard from "
+        << WhereInSource(run.Audio().Samples(), 0, a0) << " s, then from "
+        << WhereInSource(run.Audio().Samples(), kRate / 5, a0) << " s";
+    EXPECT_EQ(Asked(run, "open"), 1) << "no button was clicked";
   }
   // Enter clicks the focused button: the open dialog.
   ASSERT_TRUE(run.Keys("Return"));
-  ASSERT_TRUE(WaitUntil([&] { return run.Session().Prompts().size() == 2; })) << "the open dialog";
-  EXPECT_EQ(run.Session().Prompts().back().substr(0, 5), "open\t");
+  EXPECT_TRUE(WaitUntil([&] { return Asked(run, "open") == 2; })) << "the open dialog";
   ASSERT_TRUE(run.Keys("space"));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }

@@ -14,33 +14,23 @@
 
 #include "platform/x11_windows.h"
 #include "player/app/control_ids.h"
-#include "player/app/settings_file.h"
-#include "player/book/scrambled_file.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_program.h"
 #include "support/gui_program_runner.h"
-#include "support/temp_folder.h"
 
 namespace {
 
 struct Accessible {
   std::string role, name;
-  bool operator==(const Accessible& other) const { return role == other.role && name == other.name; }
 };
 
 // What the screen reader sees of the window with that caption: the objects
 // below its frame, in tree order (empty when there is no such window).
-std::vector<Accessible> WindowObjects(ProgramSession& session, const std::string& caption) {
-  std::istringstream in(
-      session.Run("timeout 60 /usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_dump.py' 2>/dev/null"));
-  std::vector<Accessible> objects;
+std::vector<AccessibleNode> WindowObjects(ProgramSession& session, const std::string& caption) {
+  std::vector<AccessibleNode> objects;
   bool inside = false;
   static const std::set<std::string> windows = {"frame", "dialog", "alert", "window"};
-  for (std::string line; std::getline(in, line);) {
-    Accessible a;
-    std::istringstream fields(line);
-    std::getline(fields, a.role, '\t');
-    std::getline(fields, a.name, '\t');
+  for (const AccessibleNode& a : session.AccessibleTree()) {
     if (windows.count(a.role)) {
       if (inside) break;
       inside = a.name == caption;
@@ -51,9 +41,9 @@ std::vector<Accessible> WindowObjects(ProgramSession& session, const std::string
   return objects;
 }
 
-bool Contains(const std::vector<Accessible>& objects, const Accessible& wanted) {
-  for (const Accessible& a : objects)
-    if (a == wanted) return true;
+bool Contains(const std::vector<AccessibleNode>& objects, const Accessible& wanted) {
+  for (const AccessibleNode& a : objects)
+    if (a.role == wanted.role && a.name == wanted.name) return true;
   return false;
 }
 
@@ -65,21 +55,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToTheScreenReader) {
-  TempFolder books;
-  const spoken_book::Written book = spoken_book::Write(books.Path() + "paged/", spoken_book::PagedBook());
+  const spoken_book::Written& book = spoken_book::SharedPagedBook();
   ProgramSession session(true);
-  // A reader whose last book is the paged one; German texts.
-  std::filesystem::create_directories(session.DataFolder());
-  SettingsValues values;
-  SetSettingsDefaults(values, session.DataFolder());
-  values.options.PlaybackVolume = 50;
-  values.options.PlaybackRate = 1.0;
-  values.languageIndex = 0;
-  values.global.OpenCdBookAtStart = 0;
-  values.global.CheckUpdatesAtStart = 0;
-  ASSERT_TRUE(SaveSettingsFile(values, session.DataFolder()));
-  ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book.folder}));
-  ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "AResume.rv", {}));
+  // A reader whose last book is the paged one; German texts, as by default.
+  SeedReader(session.DataFolder(), {.lastBook = book.folder});
   // The dialogs themselves, as a reader gets them: nothing answered for them.
   auto player = session.Start({{"KEL_ORVANE_ANSWERS", "\x01"}});
   ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
@@ -148,7 +127,7 @@ TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToThe
   static const std::set<std::string> silent = {"filler", "panel", "icon"};
   for (const DialogCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<Accessible> objects;
+    std::vector<AccessibleNode> objects;
     // The book's menus come once it is open: until then the command is refused.
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -168,7 +147,7 @@ TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToThe
         << "the dialog over AT-SPI";
     for (const Accessible& control : c.controls)
       EXPECT_TRUE(Contains(objects, control)) << control.role << " \"" << control.name << "\"";
-    for (const Accessible& a : objects) {
+    for (const AccessibleNode& a : objects) {
       EXPECT_FALSE(a.role.empty() || a.role == "unknown") << a.name;
       if (!silent.count(a.role)) {
         EXPECT_FALSE(a.name.empty()) << "a " << a.role << " without a name";

@@ -19,6 +19,7 @@
 #include "platform/text_view.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
+#include "player/app/open_trace.h"
 #include "player/app/ui_texts.h"
 #include "player/book/text_decoding.h"
 
@@ -249,6 +250,7 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   // phrase is marked when the new one has come.
   const std::optional<HtmlDocument> document = TextView->get_Document();
   if (!document) {
+    OpenTrace("phrase " + fragment + ": marked when the page has come");
     m_phrasePending = true;
     return;
   }
@@ -290,6 +292,7 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
       }
       memory.textFragment = fragment;
       memory.text = element->get_innerText();
+      if (memory.text.empty()) OpenTrace("phrase " + fragment + ": no text in the page");
       SetCurrentText(memory.text);
       element->scrollIntoView();
       // Mid-view: the phrase's top half a view below the top of the view.
@@ -298,6 +301,8 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
       const int top = body.get_scrollTop();
       const int view = TextView->get_Height();
       body.put_scrollTop(height - top > view ? top - view / 2 : height);
+    } else {
+      OpenTrace("phrase " + fragment + ": not in the shown page " + location);
     }
     memory.lastFragment = fragment;
   }

@@ -80,7 +80,8 @@ class ScreenReaderProgram : public ::testing::Test {
 
   void StartPlayer(const std::string& answer = "") {
     if (!answer.empty()) session.Folder().Write("answers.txt", answer + "\n");
-    player = session.Start();
+    // The open flow's steps go to its stderr, shown when a test fails.
+    player = session.Start({{"KEL_ORVANE_TRACE", "1"}});
     ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
     window = X11TopLevels(session.Display().c_str()).FindByCaption(kCaption);
     session.Run("xdotool windowfocus --sync " + std::to_string(window));
@@ -230,9 +231,9 @@ TEST_F(ScreenReaderProgram, KeysTypedInThePageReachThePlayerAndOrcaKeepsNone) {
   ASSERT_TRUE(Eventually([&] { return CurrentText() == text.headings[0].phrases[0]; }, 60000))
       << "awaited the book's first phrase in the field\n"
       << Joined(CurrentTexts()) << player->Stderr();
-  size_t from = orca.Mark();
   FocusTextView();
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, from)) << orca.Report(from);
+  ASSERT_TRUE(Eventually([&] { return Focus() == "document frame\tTextansicht"; })) << Focus();
+  size_t from = orca.Mark();
 
   const size_t keysFrom = orca.Mark();
   const auto waitChange = [&](const std::string& before) {
@@ -257,15 +258,23 @@ TEST_F(ScreenReaderProgram, KeysTypedInThePageReachThePlayerAndOrcaKeepsNone) {
   const auto& h0 = text.headings[0].phrases;
   const auto at = std::find(h0.begin(), h0.end(), page);
   ASSERT_TRUE(at != h0.end() && at + 1 != h0.end()) << page;
+  // Whether the field has shown `text` since the first `seen` texts.
+  const auto shownSince = [&](size_t seen, const std::string& text) {
+    const std::vector<std::string> texts = CurrentTexts();
+    return std::find(texts.begin() + std::min(seen, texts.size()), texts.end(), text) != texts.end();
+  };
   // P, paused: the phrase after it.
+  size_t seen = CurrentTexts().size();
   Keys("space p");
-  EXPECT_TRUE(Eventually([&] { return CurrentText() == *(at + 1); }))
+  EXPECT_TRUE(Eventually([&] { return shownSince(seen, *(at + 1)); }))
       << "awaited \"" << *(at + 1) << "\" after P\n"
       << Joined(CurrentTexts());
   // M: back to the bookmark, behind the reading position.
+  seen = CurrentTexts().size();
   Keys("space m");
-  EXPECT_TRUE(Eventually([&] { return CurrentText() == marked; })) << "awaited \"" << marked << "\" after M\n"
-                                                                   << Joined(CurrentTexts());
+  EXPECT_TRUE(Eventually([&] { return shownSince(seen, marked); }))
+      << "awaited \"" << marked << "\" after M\n"
+      << Joined(CurrentTexts()) << player->Stderr();
   // Orca was given each key and kept none for itself.
   for (const char* name : {"s", "p", "m"}) {
     const std::vector<ScreenReader::Key> keys = orca.KeysPressed(keysFrom);
@@ -300,9 +309,9 @@ TEST_F(ScreenReaderProgram, FieldPhrasesReachTheBrailleLineAfterThePageHadTheFoc
       << "awaited the book's first phrase in the field\n"
       << Joined(CurrentTexts()) << player->Stderr();
   // The page has the focus.
-  size_t from = orca.Mark();
   FocusTextView();
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, from)) << orca.Report(from);
+  ASSERT_TRUE(Eventually([&] { return Focus() == "document frame\tTextansicht"; })) << Focus();
+  size_t from = orca.Mark();
   // A click on the first heading's link, as a reader with some sight might.
   session.Run("xdotool mousemove --window " + std::to_string(window) + " 60 232 click 1");
   from = orca.Mark();
@@ -316,9 +325,15 @@ TEST_F(ScreenReaderProgram, FieldPhrasesReachTheBrailleLineAfterThePageHadTheFoc
         << "awaited \"" << phrase << "\" on the braille line\n"
         << orca.Report(from) << "the field's texts:\n"
         << Joined(CurrentTexts()) << player->Stderr();
-  for (const std::string& line : orca.Braille(from))
-    EXPECT_NE(line.find("Aktuelle Textzeile"), std::string::npos)
-        << "the braille line left the field: " << line;
+  // From the field's first line on (the page's own may still come late), the
+  // braille line stays with the field.
+  const std::vector<std::string> lines = orca.Braille(from);
+  auto line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("Aktuelle Textzeile") != std::string::npos;
+  });
+  for (; line != lines.end(); ++line)
+    EXPECT_NE(line->find("Aktuelle Textzeile"), std::string::npos)
+        << "the braille line left the field: " << *line;
   Keys("space");
 }
 

@@ -61,6 +61,8 @@ std::string Name(const testing::TestParamInfo<Moment>& info) {
          std::to_string(info.param.afterMs) + "msAfterAltL";
 }
 
+void PrintTo(const Moment& m, std::ostream* os) { *os << Name({m, 0}); }
+
 class CloseProgram : public testing::TestWithParam<Moment> {};
 
 TEST_P(CloseProgram, EndsOnTheFirstRequestWithTheReadingStateStored) {

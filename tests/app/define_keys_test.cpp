@@ -212,8 +212,10 @@ TEST(DefineKeys, AProfileThatIsNoKeyProfileLoadsAndEveryCommandStaysInTheMenu) {
   MainWindowFixture fx;
   const std::string junk = DataFolder + "Profiles/junk.kbd";
   std::filesystem::create_directories(DataFolder + "Profiles");
-  std::ofstream(junk, std::ios::binary)
-      << std::string("\x89PNG\r\n\x1a\n\0\0[Keys\n=\\\\\n32778=\\\n", 30) << std::string(5000, '\xff');
+  // A PNG's signature, NULs, a broken section and a broken line, then bytes
+  // that are no text at all.
+  static const char kHead[] = "\x89PNG\r\n\x1a\n\0\0[Keys\n=\\\\\n32778=\\\n";
+  std::ofstream(junk, std::ios::binary) << std::string(kHead, sizeof kHead - 1) << std::string(5000, '\xff');
   const size_t items = [&] {
     size_t n = 0;
     wxMenuBar* bar = fx.Window().GetMenuBar();
@@ -241,6 +243,7 @@ struct KeyPress {
   bool taken;
   int vk, flags;  // afterwards
 };
+void PrintTo(const KeyPress& c, std::ostream* os) { *os << c.name; }
 
 const KeyPress kKeyPresses[] = {
     {"Letter", 'O', wxMOD_NONE, true, 79, 0},

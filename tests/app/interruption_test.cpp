@@ -43,6 +43,7 @@ struct DialogCase {
   Calls calls;   // what the player is told over the whole interruption
   int endState;  // the state afterwards
 };
+void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogForm : public testing::TestWithParam<DialogCase> {};
 
@@ -107,6 +108,7 @@ struct PanelCase {
   int stateAtClose;  // the state when the panel closes
   bool playsAtClose;
 };
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
 class PanelForm : public testing::TestWithParam<PanelCase> {};
 
@@ -146,6 +148,7 @@ struct MenuCase {
   Calls calls;
   bool pendingAfter;
 };
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuForm : public testing::TestWithParam<MenuCase> {};
 

@@ -31,6 +31,7 @@ struct ConflictCase {
   const char* value;
   int conflict;
 };
+void PrintTo(const ConflictCase& c, std::ostream* os) { *os << c.name; }
 
 const ConflictCase kConflictCases[] = {
     {"OtherCommandHoldsTheKey", "32862", "77\\0", 2},

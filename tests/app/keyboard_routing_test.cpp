@@ -176,7 +176,7 @@ TEST_F(KeyboardRouting, ScrollKeysInTheHelpWindowScrollIt) {
       [&] {
         for (wxWindow* top : wxTopLevelWindows)
           for (wxWindow* child : top->GetChildren())
-            if (auto* v = wxDynamicCast(child, wxWebView); v && top != window) {
+            if (auto* v = dynamic_cast<wxWebView*>(child); v && top != window) {
               view = v;
               help = top;
             }

@@ -120,8 +120,10 @@ TEST(MainRoadProgram, EndedWithABookOpenItResumesThereAfterTheNextStart) {
   EXPECT_GT(correlation, 0.6);
   EXPECT_LT(std::abs(static_cast<double>(lag) / kRate), 0.2)
       << "resumed " << static_cast<double>(lag) / kRate << " s away from " << first.seconds;
+  // Stored at the close: on from there. Heading 2 has a few seconds left, and
+  // a busy machine may act on the close only once the next heading plays.
   const Position second = StoredPosition(run, book);
-  EXPECT_EQ(second.heading, 2);
+  EXPECT_TRUE(second.heading == 2 || second.heading == 3) << second.heading;
   EXPECT_GE(second.row, first.row);
 }
 

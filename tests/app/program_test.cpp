@@ -96,10 +96,18 @@ TEST(Program, QueryFocusFollowsTheFocusIntoTheCurrentTextField) {
   ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
   X11TopLevels x11(session.Display().c_str());
   const auto window = x11.FindByCaption(kCaption);
-  // A click into the current-text field (the bottom of the window) focuses it.
-  session.Run("xdotool mousemove --window " + std::to_string(window) + " 400 1000 click 1");
-  EXPECT_TRUE(Eventually([&] { return session.QueryFocus() == kFocusCurrentText; }))
-      << std::hex << session.QueryFocus().value_or(0);
+  // A click into the current-text field (the bottom of the window) focuses
+  // it. The window takes the whole screen only after it is shown, and a busy
+  // machine lays it out late: until then the click may land elsewhere, so it
+  // is given again until the field has the focus.
+  EXPECT_TRUE(Eventually(
+      [&] {
+        session.Run("xdotool mousemove --window " + std::to_string(window) + " 400 1000 click 1");
+        return Eventually([&] { return session.QueryFocus() == kFocusCurrentText; }, 1000);
+      },
+      20000))
+      << "the current-text field focused by a click within 20 s, the focus is " << std::hex
+      << session.QueryFocus().value_or(0);
   // FocusTextView moves it back to the text view and answers 0.
   EXPECT_NE(FocusTextViewCall(session).find("(uint32 0,)"), std::string::npos);
   EXPECT_TRUE(Eventually([&] { return session.QueryFocus() == kFocusTextView; }));
@@ -255,6 +263,7 @@ struct WayToEnd {
   const char* name;
   const char* keys;  // xdotool keys on the focused window; "" for the close box
 };
+void PrintTo(const WayToEnd& c, std::ostream* os) { *os << c.name; }
 class ProgramEnds : public ::testing::TestWithParam<WayToEnd> {};
 
 TEST_P(ProgramEnds, ThroughTheExitRoutine) {

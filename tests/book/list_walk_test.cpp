@@ -22,6 +22,7 @@ struct WalkCase {
   int count;
   std::vector<Step> steps;
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
 // states: {next, previous, delete}
 const WalkCase kWalkCases[] = {

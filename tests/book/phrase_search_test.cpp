@@ -16,6 +16,7 @@ struct FoldCase {
   const char* text;
   const char* folded;
 };
+void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }
 
 const FoldCase kFoldCases[] = {
     {"AsciiCapitals", "Hello WORLD", "hello world"},
@@ -57,6 +58,7 @@ struct DocumentCase {
   const char* id;
   const char* folded;  // nullptr: no such element
 };
+void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
 
 const DocumentCase kDocumentCases[] = {
     {"MarkupIsNotText", "<html><body><p><span class=\"note\" id=\"p1\">Some text</span></p></body></html>",
@@ -208,6 +210,7 @@ struct RealBookCase {
   const char* term;
   const char* sameAs;  // a spelling that must find the same phrases
 };
+void PrintTo(const RealBookCase& c, std::ostream* os) { *os << c.name; }
 
 const RealBookCase kRealBookCases[] = {
     {"JapaneseWord", "gongitsune-ja", "ごん", "ごん"},

@@ -11,6 +11,7 @@ struct ParseCase {
   const char* text;
   double seconds;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 const ParseCase kParseCases[] = {
     {"HoursMinutesSeconds", "01:02:03", 3723},
@@ -47,6 +48,7 @@ struct SpokenCase {
   const char* german;
   const char* english;
 };
+void PrintTo(const SpokenCase& c, std::ostream* os) { *os << c.name; }
 
 const SpokenCase kSpokenCases[] = {
     {"SingularsAt3661", 3661, "eine Stunde, eine Minute und eine Sekunde",

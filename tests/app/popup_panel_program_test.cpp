@@ -54,6 +54,23 @@ class PanelProgram : public ::testing::Test {
   spoken_fixture::SpokenBook m_book;
 };
 
+TEST_F(PanelProgram, F6WithoutABookDoesNothingAndPlaysNoSound) {
+  PlayerRun run;
+  SeededReader reader;
+  reader.treeDocked = false;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(FocusIs(run.Session(), kIdTextView)) << "the page focused at the start";
+  ASSERT_TRUE(AudioStops(run)) << "quiet after the start";
+  run.Audio().Clear();
+  ASSERT_TRUE(run.Keys("F6"));
+  EXPECT_FALSE(run.WaitForAudio(0.05, 2500)) << "a sound was played";
+  EXPECT_FALSE(Shown(run.Session(), "Ebenen")) << "a panel opened";
+  EXPECT_TRUE(FocusIs(run.Session(), kIdTextView)) << "the focus moved";
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
 TEST_F(PanelProgram, HeadingPanelPausesF6GoesToTheTextViewWithoutResumingAndEscResumes) {
   PlayerRun run;
   // The heading tree in the panel (not docked), the standard book the last one.

@@ -189,6 +189,21 @@ TEST(MediaPlayer, DoubleRateKeepsThePitchAndHalvesTheTime) {
   }
 }
 
+TEST(MediaPlayer, ATenthOfTheSpeedKeepsThePitchAndTakesTenTimesAsLong) {
+  // The speed slider's bottom.
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "audio.wav", "1 sine 440");
+  RecordingPlayer rec(folder, false);
+  rec.settings().put_rate(0.1);
+  const auto heard = rec.PlayFile(path);
+  // Ten seconds, less what the tempo filter keeps back at the end of the
+  // stream (about 50 ms of the file, stretched tenfold).
+  EXPECT_GT(Seconds(heard.size()), 9.3);
+  EXPECT_LT(Seconds(heard.size()), 10.05);
+  EXPECT_NEAR(ZeroCrossingFrequency(heard, kCaptureRate / 10, heard.size() - kCaptureRate / 10), 440.0,
+              440.0 * 0.02);
+}
+
 TEST(MediaPlayer, VolumeZeroAndMuteAreSilent) {
   TempFolder folder;
   const std::string path = MakeAudio(folder, "noise.mp3", "1 whitenoise", "-V 4");

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,8 +70,10 @@ class Reading : public testing::Test {
     return {Enabled(kCmdNextBookmark), Enabled(kCmdPreviousBookmark), Enabled(kCmdDeleteBookmark)};
   }
   std::vector<bool> HitStates() { return {Enabled(kCmdNextSearchHit), Enabled(kCmdPreviousSearchHit)}; }
-  // Goes to a phrase and lets it play.
+  // Goes to a phrase, through its heading when that is another, and lets it play.
   void GoTo(int row) {
+    const int heading = std::atoi(W().ParList.GetItemText(row, par_col::kTreeId).c_str());
+    if (heading != Heading()) W().SelectHeadingById(heading);
     W().SelectParRow(row);
     ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 10000));
   }
@@ -123,6 +126,7 @@ TEST_F(Bookmarks, ThreeBookmarksWalkWithTheMenuStates) {
     fx.SendCommand(step.command);
     EXPECT_EQ(W().CurrentBookmark, step.bookmark);
     EXPECT_EQ(Mark(), places[step.bookmark]);
+    EXPECT_EQ(Heading(), (std::vector<int>{2, 0, 3})[step.bookmark]);
     EXPECT_EQ(BookmarkStates(), step.states);
   }
 }
@@ -159,20 +163,26 @@ TEST_F(Bookmarks, PickingTheCurrentBookmarkAgainDoesNotJump) {
 TEST_F(Bookmarks, SetAfterTheMediaEndedJumpsToPositionZero) {
   Open(SharedStandardBook());
   const Written& book = SharedStandardBook();
-  // The last phrase of the book plays to its end.
+  // The last phrase of the book plays to the end of its file. The playback
+  // loop's timers are stopped first, so that nothing moves on at the end:
+  // the media stays ended, the player stopped at 0 on the last phrase.
   GoTo(book.ParRow(3, 1));
-  ASSERT_TRUE(PumpUntil(
-      [&] { return PlayState() == COcx1_player::kMediaEnded || PlayState() == COcx1_player::kStopped; },
-      20000));
-  if (PlayState() != COcx1_player::kMediaEnded) GTEST_SKIP() << "the player passed the ended state";
+  W().KillPlaybackTimers();
+  ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kStopped; }, 20000))
+      << "the last phrase did not play to its end";
+  ASSERT_EQ(Mark(), book.ParRow(3, 1));
   fx.SendCommand(kCmdSetBookmark);
   ASSERT_EQ(W().BookmarkList.GetItemCount(), 1);
-  EXPECT_EQ(W().BookmarkList.GetItemText(0, bookmark_col::kTime), "");
+  // No time, or the time of a player stopped at 0: either reads as 0.
+  EXPECT_EQ(std::atof(W().BookmarkList.GetItemText(0, bookmark_col::kTime).c_str()), 0.0);
   GoTo(book.ParRow(0, 1));
   fx.SendCommand(kCmdNextBookmark);
   EXPECT_EQ(Heading(), 3);
   EXPECT_EQ(Mark(), book.ParRow(3, 1));
   EXPECT_LT(W().MediaPlayer.get_controls()->get_currentPosition(), 0.3);
+  ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 10000));
+  EXPECT_LT(W().MediaPlayer.get_controls()->get_currentPosition(), book.clips[3][1].Begin())
+      << "played from the file's start, not from the phrase";
 }
 
 TEST_F(Bookmarks, KeptInTheirOrderWhenTheBookOpensAgainAndResumeAtTheirTime) {

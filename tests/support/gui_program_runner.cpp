@@ -98,8 +98,9 @@ void PipeAudioCapture::Clear() {
   (void)!ftruncate(m_fileFd, 0);
 }
 
-PlayerRun::PlayerRun(bool in_own_mount_namespace)
-    : m_audio(m_session.Folder().Path()),
+PlayerRun::PlayerRun(bool in_own_mount_namespace, bool with_accessibility)
+    : m_session(with_accessibility),
+      m_audio(m_session.Folder().Path()),
       m_ownNamespace(in_own_mount_namespace),
       m_x11(std::make_unique<X11TopLevels>(m_session.Display().c_str())) {
   mkdir(m_session.DataFolder().c_str(), 0700);

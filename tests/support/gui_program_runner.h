@@ -63,8 +63,9 @@ class PipeAudioCapture {
 class PlayerRun {
  public:
   // in_own_mount_namespace: the player runs in a private mount namespace
-  // (needed for MakeDataFolderReadOnly).
-  explicit PlayerRun(bool in_own_mount_namespace = false);
+  // (needed for MakeDataFolderReadOnly); with_accessibility: the session has
+  // an AT-SPI bus the player registers with (see ProgramSession).
+  explicit PlayerRun(bool in_own_mount_namespace = false, bool with_accessibility = false);
   ~PlayerRun();
 
   ProgramSession& Session() { return m_session; }

@@ -1,0 +1,402 @@
+// Bookmarks and search on the real program, driven with the keys a reader
+// presses (sent with XTest), the audio captured and the menu states read
+// over AT-SPI as a screen reader finds them: three bookmarks set at three
+// places, kept in the order they were set over a restart and heard from
+// their time when walked, then deleted down to none, and the bookmark
+// button with none left; the book search and the in-text search walked
+// with R and Shift+R.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "player/app/settings_file.h"
+#include "player/app/ui_texts.h"
+#include "support/book_spoken_book.h"
+#include "support/gui_audio_fixtures.h"
+#include "support/gui_program_runner.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using spoken_book::Written;
+constexpr int kRate = audio_fixtures::kCaptureRate;
+
+const TempFolder& Books() {
+  static TempFolder* folder = new TempFolder;
+  return *folder;
+}
+
+// Three headings of long phrases, each in a file of its own, with a page at
+// each heading's second phrase: a bookmark there is far from the heading's
+// end, so that the reading does not go on into another heading while a
+// step of the walk listens to it.
+spoken_book::Book MarksBookText() {
+  spoken_book::Book b;
+  b.title = "Marks book";
+  b.identifier = "kel-marks-0001";
+  b.headings = {
+      {1,
+       {"Marks book.", "The first long sentence of chapter one goes on for a while.",
+        "Chapter one has a second long sentence that also takes its time.", "And a third one closes it."},
+       "m0.mp3"},
+      {1,
+       {"Chapter two.", "Chapter two speaks a long sentence about the places a reader keeps.",
+        "Another long sentence follows in chapter two.", "The end of chapter two."},
+       "m1.mp3"},
+      {1,
+       {"Chapter three.", "Chapter three has its own long sentence for the listener.",
+        "One more sentence is spoken in chapter three.", "The end of chapter three."},
+       "m2.mp3"},
+  };
+  b.pages = {{0, 1, "1"}, {1, 1, "2"}, {2, 1, "3"}};
+  return b;
+}
+
+const Written& MarksBook() {
+  static const Written book = spoken_book::Write(Books().Path() + "marks/", MarksBookText());
+  return book;
+}
+
+// "needle" in the first and the last phrase of the first heading, twice in
+// one phrase, and in the third heading; long phrases between them, so that
+// while a step listens to a hit the reading neither leaves the heading nor
+// reaches the next hit (a phrase already being read is not started again).
+spoken_book::Book SearchBookText() {
+  spoken_book::Book b;
+  b.title = "Search book";
+  b.identifier = "kel-search-0002";
+  b.headings = {
+      {1,
+       {"Needle at the start.",
+        "A plain phrase that goes on for quite a while, and then for a while longer, without the word.",
+        "Needle and another needle.",
+        "Another plain phrase that also takes its time to be spoken, slowly, one word after the other.",
+        "The end has a needle."},
+       "s0.mp3"},
+      {1,
+       {"Second chapter.", "No match here, and the second chapter goes on for a good while before it ends."},
+       "s1.mp3"},
+      {1, {"Third chapter with a needle.", "Nothing more."}, "s2.mp3"},
+  };
+  return b;
+}
+
+const Written& SearchBook() {
+  static const Written book = spoken_book::Write(Books().Path() + "search/", SearchBookText());
+  return book;
+}
+
+// A reader who has used the player before: German texts, automatic playback,
+// no sounds at a change of heading (so that what is heard after a jump is the
+// book alone), the book as the last one, and a key profile that gives the
+// book search F3 and the in-text search Shift+F3 besides the default keys.
+void SeedReader(PlayerRun& run, const std::string& bookFolder) {
+  std::filesystem::create_directories(run.DataPath(""));
+  SettingsValues values;
+  SetSettingsDefaults(values, run.DataPath(""));
+  values.options.PlaybackVolume = 50;
+  values.options.PlaybackRate = 1.0;
+  values.options.AutoPlay = true;
+  values.global.SoundOnHeadingChange = 0;
+  values.global.SoundOnSubLevels = 0;
+  values.global.OpenCdBookAtStart = 0;
+  values.global.CheckUpdatesAtStart = 0;
+  ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
+  ASSERT_TRUE(run.WriteDataFile("AResume.rv", {}));
+  ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {bookFolder}));
+  std::ifstream delivered(ProgramSession::ProgramFolder() + "Documents/Default.kbd", std::ios::binary);
+  std::ostringstream keys;
+  keys << delivered.rdbuf();
+  ASSERT_FALSE(keys.str().empty());
+  std::ofstream(run.DataPath("Active.kbd"), std::ios::binary)
+      << keys.str() << "32881=114\\0\r\n32862=114\\1\r\n";
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The items of one menu as a screen reader finds them: item name -> whether
+// it can be chosen.
+std::map<std::string, bool> MenuItems(ProgramSession& session, const std::string& menu) {
+  std::map<std::string, bool> items;
+  std::istringstream in(
+      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_menu_items.py' 2>/dev/null"));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string owner, name, enabled;
+    std::getline(fields, owner, '\t');
+    std::getline(fields, name, '\t');
+    std::getline(fields, enabled, '\t');
+    if (owner == menu) items[name.substr(0, name.find('\t'))] = enabled == "1";
+  }
+  return items;
+}
+
+// The states of the named items of a menu, "1" enabled, "0" grayed, "?"
+// not found, in the order of names; waited for until they are expected.
+std::string States(ProgramSession& session, const std::string& menu, const std::vector<std::string>& names,
+                   const std::string& expected) {
+  std::string states;
+  WaitUntil(
+      [&] {
+        const std::map<std::string, bool> items = MenuItems(session, menu);
+        states.clear();
+        for (const std::string& name : names) {
+          const auto at = items.find(name);
+          states += at == items.end() ? '?' : at->second ? '1' : '0';
+        }
+        return states == expected;
+      },
+      10000);
+  return states;
+}
+
+// Next, previous, delete of the bookmark menu.
+std::string BookmarkStates(PlayerRun& run, const std::string& expected) {
+  return States(run.Session(), "Lesezeichen", {"Nächstes", "Vorheriges", "Löschen"}, expected);
+}
+
+// Next, previous of the search menu.
+std::string HitStates(PlayerRun& run, const std::string& expected) {
+  return States(run.Session(), "Suche", {"Nächstes", "Vorheriges"}, expected);
+}
+
+// Waits until the capture stops growing: paused or stopped.
+bool AudioStops(PlayerRun& run, int timeoutMs = 10000) {
+  size_t last = run.Audio().SampleCount();
+  int still = 0;
+  return WaitUntil(
+      [&] {
+        const size_t now = run.Audio().SampleCount();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 8;  // 0.4 s without a sample
+      },
+      timeoutMs);
+}
+
+// The time in source (seconds) from which the capture plays, given that it
+// should be about expected: NaN when the capture is not that source there.
+double HeardFrom(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double expected) {
+  const size_t at = kRate * 15 / 100;
+  double correlation = 0;
+  const long lag = audio_fixtures::BestLag(
+      heard, at, kRate / 5, source, static_cast<long>(expected * kRate) + at, kRate * 45 / 100, &correlation);
+  if (correlation < 0.6) return std::nan("");
+  return expected + static_cast<double>(lag) / kRate;
+}
+
+// Where in heard (seconds from its start) the first 0.15 s of the clip at
+// clipBegin of source is heard, searched within the first withinSeconds; -1
+// when it is not heard there.
+double HeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double clipBegin,
+               double withinSeconds) {
+  const long half = static_cast<long>(withinSeconds / 2 * kRate);
+  double correlation = 0;
+  const long lag = audio_fixtures::BestLag(source, static_cast<size_t>((clipBegin + 0.03) * kRate),
+                                           kRate * 15 / 100, heard, half, half, &correlation);
+  if (correlation < 0.6) return -1;
+  return static_cast<double>(half + lag) / kRate;
+}
+
+struct Bookmark {
+  std::string heading, time, headingId, eventId;
+};
+
+// The book's bookmarks in the bookmark file, in file order (its records are
+// known by the book's identifier and title).
+std::vector<Bookmark> StoredBookmarks(PlayerRun& run, const spoken_book::Book& book) {
+  const std::vector<std::string> lines = run.ReadDataFile("MResume.rv");
+  std::vector<Bookmark> bookmarks;
+  for (size_t at = 0; at + 10 <= lines.size(); at += 10) {
+    if (lines[at + 1] != book.identifier || lines[at + 2] != book.title) continue;
+    bookmarks.push_back({lines[at + 6], lines[at + 7], lines[at + 8], lines[at + 9]});
+  }
+  return bookmarks;
+}
+
+TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTheirTimes) {
+  const Written& book = MarksBook();
+  PlayerRun run(/*in_own_mount_namespace=*/false, /*with_accessibility=*/true);
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, book.folder));
+
+  // First run: three bookmarks, by the page keys, not in book order: page
+  // "3" (heading 2), page "1" (heading 0), page "2" (heading 1). Each is in
+  // another heading than the one before and after it in the walk below.
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(run.Keys("alt+l"));
+  ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + 0.5)) << run.Stderr();
+  EXPECT_EQ(BookmarkStates(run, "000"), "000") << "a fresh book has no bookmarks";
+  for (const char* keys : {"s s", "shift+s shift+s", "s"}) {
+    SCOPED_TRACE(keys);
+    ASSERT_TRUE(run.Keys(keys));
+    ASSERT_TRUE(run.WaitForAudio(0.6)) << run.Stderr();
+    ASSERT_TRUE(run.Keys("ctrl+m"));
+  }
+  EXPECT_EQ(BookmarkStates(run, "100"), "100") << "set: next enabled, nothing current";
+  ASSERT_TRUE(run.Keys("space"));
+  ASSERT_TRUE(run.Keys("alt+F4"));
+  ASSERT_EQ(run.Process()->WaitExit(20000), 0) << run.Stderr();
+
+  const std::vector<Bookmark> stored = StoredBookmarks(run, MarksBookText());
+  ASSERT_EQ(stored.size(), 3u) << Lines(run.ReadDataFile("MResume.rv"));
+  const int headings[3] = {2, 0, 1}, phrases[3] = {1, 1, 1};
+  for (int b = 0; b < 3; ++b) {
+    SCOPED_TRACE("bookmark " + std::to_string(b));
+    EXPECT_EQ(stored[b].headingId, std::to_string(headings[b]));
+    EXPECT_EQ(stored[b].eventId, std::to_string(book.ParRow(headings[b], phrases[b])));
+    const double time = std::atof(stored[b].time.c_str());
+    EXPECT_GE(time, book.clips[headings[b]][phrases[b]].Begin());
+    EXPECT_LT(time, book.clips[headings[b]][phrases[b]].End());
+  }
+
+  // Second run: the book opened again; each bookmark is heard from its time.
+  run.SetAnswers({});
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(run.Keys("alt+l"));
+  ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + 0.5)) << run.Stderr();
+  EXPECT_EQ(BookmarkStates(run, "100"), "100") << "opened: next enabled, previous and delete grayed";
+  struct Step {
+    const char* keys;
+    int bookmark;        // stored bookmark heard from its time; -1: no jump
+    const char* states;  // next, previous, delete
+  } steps[] = {
+      {"m", 0, "101"},
+      {"m", 1, "111"},
+      {"m", 2, "011"},
+      {"shift+m", 1, "111"},
+      {"shift+m", 0, "101"},
+      // Delete the first: none current, next and previous as they were.
+      {"alt+m", -1, "100"},
+      // Next starts again from the first left, the second set.
+      {"m", 1, "101"},
+      // Delete it: one left.
+      {"alt+m", -1, "100"},
+      // Next goes to the only one, and nothing further.
+      {"m", 2, "001"},
+      // Delete the only one: all grayed.
+      {"alt+m", -1, "000"},
+  };
+  // Paused between the steps, so that what is captured after a key is the
+  // jump's alone (a jump to another heading plays from a pause), and so that
+  // the reading does not go on into the bookmark of the next step.
+  ASSERT_TRUE(run.Keys("space"));
+  ASSERT_TRUE(AudioStops(run)) << "paused";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.keys) + (step.bookmark >= 0 ? " to " + std::to_string(step.bookmark) : ""));
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys(step.keys));
+    if (step.bookmark >= 0) {
+      ASSERT_TRUE(run.WaitForAudio(1.0)) << run.Stderr();
+      const int h = headings[step.bookmark];
+      const double time = std::atof(stored[step.bookmark].time.c_str());
+      const double from = HeardFrom(run.Audio().Samples(),
+                                    spoken_book::SourceSamples(book, book.clips[h][0].audio, kRate), time);
+      EXPECT_FALSE(std::isnan(from)) << "the bookmark's place was not heard";
+      EXPECT_NEAR(from, time, 0.2) << "heard from " << from << " s, the bookmark is at " << time << " s";
+      ASSERT_TRUE(run.Keys("space"));
+      ASSERT_TRUE(AudioStops(run)) << "paused";
+    } else {
+      EXPECT_FALSE(run.WaitForAudio(0.1, 1000)) << "a deletion plays nothing";
+    }
+    EXPECT_EQ(BookmarkStates(run, step.states), step.states);
+  }
+
+  // The bookmark button with none: pauses, and no list is shown.
+  LoadGermanTexts();
+  ASSERT_TRUE(run.Keys("space"));
+  ASSERT_TRUE(run.WaitForAudio(0.3)) << "playing before the button";
+  int status = 1;
+  run.Session().Run(
+      "/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_click.py' '" + UiTexts[221] + "' 2>/dev/null",
+      &status);
+  ASSERT_EQ(status, 0) << "the button " << UiTexts[221] << " over AT-SPI";
+  EXPECT_TRUE(AudioStops(run)) << "paused";
+  EXPECT_EQ(run.Session().Run("xdotool search --onlyvisible --name '^" + UiTexts[256] + "$' 2>/dev/null"), "")
+      << "a bookmark list was shown";
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  EXPECT_TRUE(StoredBookmarks(run, MarksBookText()).empty());
+}
+
+TEST(SearchProgram, BookAndInTextSearchWalkedWithTheKeys) {
+  const Written& book = SearchBook();
+  PlayerRun run(/*in_own_mount_namespace=*/false, /*with_accessibility=*/true);
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, book.folder));
+  // The term dialog and the count message of each search.
+  run.SetAnswers({"ok:needle", "ok", "ok:NEEDLE", "ok"});
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(run.Keys("alt+l"));
+  ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + 0.5)) << run.Stderr();
+  EXPECT_EQ(HitStates(run, "00"), "00");
+
+  const auto messages = [&] {
+    std::vector<std::string> found;
+    for (const std::string& line : run.Session().Prompts())
+      if (line.rfind("message\t", 0) == 0) found.push_back(line.substr(line.rfind('\t') + 1));
+    return found;
+  };
+  struct Step {
+    const char* keys;
+    const char* message;  // the count message the key brings, or ""
+    int heading, phrase;  // the hit heard from its start; -1: none
+    const char* states;   // next, previous
+  } steps[] = {
+      // The book search right after the book opened: a hit in the first and
+      // in the last phrase of the first heading, one row for two in one
+      // phrase, and one in another heading, whose heading is selected first.
+      {"F3", "5 Treffer.", -1, -1, "10"},
+      {"r", "", 0, 0, "10"},
+      {"r", "", 0, 2, "11"},
+      {"r", "", 0, 4, "11"},
+      {"r", "", 2, 0, "01"},
+      {"shift+r", "", 0, 4, "11"},
+      {"shift+r", "", 0, 2, "11"},
+      {"shift+r", "", 0, 0, "10"},
+      // The in-text search, in capitals: the first heading's page only.
+      {"shift+F3", "4 Treffer.", -1, -1, "10"},
+      {"r", "", 0, 0, "10"},
+      {"r", "", 0, 2, "11"},
+      {"shift+r", "", 0, 0, "10"},
+      {"r", "", 0, 2, "11"},
+      {"r", "", 0, 4, "01"},
+  };
+  size_t shown = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.keys) + " to " + std::to_string(step.heading) + "/" +
+                 std::to_string(step.phrase));
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys(step.keys));
+    if (*step.message) {
+      ASSERT_TRUE(WaitUntil([&] { return messages().size() > shown; }, 20000))
+          << "no count message\n"
+          << Lines(run.Session().Prompts());
+      EXPECT_EQ(messages()[shown], step.message);
+      shown = messages().size();
+    }
+    if (step.heading >= 0) {
+      ASSERT_TRUE(run.WaitForAudio(2.2)) << run.Stderr();
+      const spoken_book::Clip& clip = book.clips[step.heading][step.phrase];
+      const double at = HeardAt(run.Audio().Samples(), spoken_book::SourceSamples(book, clip.audio, kRate),
+                                clip.Begin(), 2.2);
+      EXPECT_GE(at, 0.0) << "the hit's phrase was not heard";
+      EXPECT_LT(at, 2.0) << "not sought at once";
+    }
+    EXPECT_EQ(HitStates(run, step.states), step.states);
+  }
+  ASSERT_TRUE(run.Keys("space"));
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
+}  // namespace

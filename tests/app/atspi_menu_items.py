@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Prints every item of the running player's menus as a screen reader finds
-# them, open or not: "menu<TAB>item<TAB>1" for an item that can be chosen,
-# "...<TAB>0" for a grayed one. Usage: atspi_menu_items.py [application]
+# them, open or not: "menu<TAB>item<TAB>1<TAB>keys" for an item that can be
+# chosen, "...<TAB>0<TAB>keys" for a grayed one; keys is the key binding a
+# screen reader announces with the item. Usage: atspi_menu_items.py [application]
 import sys
 
 import pyatspi
@@ -40,7 +41,15 @@ def items(menu_name, node, depth=0):
         elif role in (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM):
             states = child.getState()
             enabled = states.contains(pyatspi.STATE_SENSITIVE) and states.contains(pyatspi.STATE_ENABLED)
-            print("%s\t%s\t%d" % (menu_name, child.name.replace("\t", " "), 1 if enabled else 0))
+            keys = ""
+            try:
+                action = child.queryAction()
+                if action.nActions > 0:
+                    keys = action.getKeyBinding(0) or ""
+            except Exception:
+                pass
+            print("%s\t%s\t%d\t%s" % (menu_name, child.name.replace("\t", " "), 1 if enabled else 0,
+                                       keys.replace("\t", " ")))
 
 
 for app in pyatspi.Registry.getDesktop(0):

@@ -1,10 +1,11 @@
 // The key assignment dialog on the running program, from the keyboard: a
 // new key given to a command works in the main window once the dialog is
-// closed.
+// closed, and a screen reader finds it with the command's menu item.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,7 +16,7 @@
 namespace {
 
 TEST(DefineKeysProgram, ANewKeyWorksAfterTheDialogCloses) {
-  PlayerRun run;
+  PlayerRun run(/*in_own_mount_namespace=*/false, /*with_accessibility=*/true);
   run.SetAnswers({});
   std::string why;
   ASSERT_TRUE(run.Start({}, &why)) << why;
@@ -47,6 +48,23 @@ TEST(DefineKeysProgram, ANewKeyWorksAfterTheDialogCloses) {
   session.Run("xdotool key Escape");
   ASSERT_TRUE(WaitUntil([&] { return x11.FindByCaption("Tastaturbelegung") == 0; }, 10000))
       << "the dialog stayed";
+
+  // The menu item names its new key to a screen reader (menu, item,
+  // enabled, key binding: mnemonic;path;accelerator).
+  std::string binding;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        std::istringstream items(
+            session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_menu_items.py' 2>/dev/null"));
+        for (std::string line; std::getline(items, line);)
+          if (line.rfind("Hilfe\t\xC3\x9C"
+                         "ber...\t",
+                         0) == 0)
+            binding = line.substr(line.rfind('\t') + 1);
+        return binding.size() >= 17 && binding.substr(binding.size() - 17) == "<Primary><Shift>k";
+      },
+      15000))
+      << "the about item's key binding: " << binding;
 
   // The new key, pressed in the main window, opens the about box.
   ASSERT_TRUE(run.Keys("ctrl+shift+k"));

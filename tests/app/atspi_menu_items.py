@@ -2,12 +2,14 @@
 # Prints every item of the running player's menus as a screen reader finds
 # them, open or not: "menu<TAB>item<TAB>1<TAB>keys" for an item that can be
 # chosen, "...<TAB>0<TAB>keys" for a grayed one; keys is the key binding a
-# screen reader announces with the item. Usage: atspi_menu_items.py [application]
+# screen reader announces with the item. Usage: atspi_menu_items.py [menu]
+# (only the items of the menu of that name; all when it is missing or "")
 import sys
 
 import pyatspi
 
-wanted = sys.argv[1] if len(sys.argv) > 1 else "KEL Orvane"
+only = sys.argv[1] if len(sys.argv) > 1 else ""
+wanted = "KEL Orvane"
 
 
 def find(root, role):
@@ -60,6 +62,7 @@ for app in pyatspi.Registry.getDesktop(0):
         sys.exit(1)
     for i in range(bar.childCount):
         menu = bar.getChildAtIndex(i)
-        items(menu.name, menu)
+        if not only or menu.name == only:
+            items(menu.name, menu)
     sys.exit(0)
 sys.exit(1)

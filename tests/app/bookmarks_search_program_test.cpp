@@ -28,11 +28,6 @@ namespace {
 using spoken_book::Written;
 constexpr int kRate = audio_fixtures::kCaptureRate;
 
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
 // Three headings of long phrases, each in a file of its own, with a page at
 // each heading's second phrase: a bookmark there is far from the heading's
 // end, so that the reading does not go on into another heading while a
@@ -60,7 +55,8 @@ spoken_book::Book MarksBookText() {
 }
 
 const Written& MarksBook() {
-  static const Written book = spoken_book::Write(Books().Path() + "marks/", MarksBookText());
+  static const Written book =
+      spoken_book::Write(spoken_book::SharedBooks().Path() + "marks/", MarksBookText());
   return book;
 }
 
@@ -75,13 +71,17 @@ spoken_book::Book SearchBookText() {
   b.headings = {
       {1,
        {"Needle at the start.",
-        "A plain phrase that goes on for quite a while, and then for a while longer, without the word.",
+        "A plain phrase that goes on for quite a while, and then for a while longer, and longer still, past "
+        "one more turn and another, without the word.",
         "Needle and another needle.",
-        "Another plain phrase that also takes its time to be spoken, slowly, one word after the other.",
+        "Another plain phrase that also takes its time to be spoken, slowly, one word after the other, on "
+        "and on, until at last it comes to an end.",
         "The end has a needle."},
        "s0.mp3"},
       {1,
-       {"Second chapter.", "No match here, and the second chapter goes on for a good while before it ends."},
+       {"Second chapter.",
+        "No match here, and the second chapter goes on for a good while, and for a while more, before it "
+        "comes to its end at last."},
        "s1.mp3"},
       {1, {"Third chapter with a needle.", "Nothing more."}, "s2.mp3"},
   };
@@ -89,28 +89,24 @@ spoken_book::Book SearchBookText() {
 }
 
 const Written& SearchBook() {
-  static const Written book = spoken_book::Write(Books().Path() + "search/", SearchBookText());
+  static const Written book =
+      spoken_book::Write(spoken_book::SharedBooks().Path() + "search/", SearchBookText());
   return book;
 }
 
-// A reader who has used the player before: German texts, automatic playback,
-// no sounds at a change of heading (so that what is heard after a jump is the
-// book alone), the book as the last one, and a key profile that gives the
-// book search F3 and the in-text search Shift+F3 besides the default keys.
-void SeedReader(PlayerRun& run, const std::string& bookFolder) {
-  std::filesystem::create_directories(run.DataPath(""));
+// A reader who has used the player before (SeedReader) with the book as
+// the last one, no sounds at a change of heading (so that what is heard
+// after a jump is the book alone), and a key profile that gives the book
+// search F3 and the in-text search Shift+F3 besides the default keys.
+void SeedSearchingReader(PlayerRun& run, const std::string& bookFolder) {
+  SeededReader reader;
+  reader.lastBook = bookFolder;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
   SettingsValues values;
-  SetSettingsDefaults(values, run.DataPath(""));
-  values.options.PlaybackVolume = 50;
-  values.options.PlaybackRate = 1.0;
-  values.options.AutoPlay = true;
+  ASSERT_TRUE(LoadSettingsFile(values, run.DataPath("")));
   values.global.SoundOnHeadingChange = 0;
   values.global.SoundOnSubLevels = 0;
-  values.global.OpenCdBookAtStart = 0;
-  values.global.CheckUpdatesAtStart = 0;
   ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
-  ASSERT_TRUE(run.WriteDataFile("AResume.rv", {}));
-  ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {bookFolder}));
   std::ifstream delivered(ProgramSession::ProgramFolder() + "Documents/Default.kbd", std::ios::binary);
   std::ostringstream keys;
   keys << delivered.rdbuf();
@@ -129,8 +125,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 // it can be chosen.
 std::map<std::string, bool> MenuItems(ProgramSession& session, const std::string& menu) {
   std::map<std::string, bool> items;
-  std::istringstream in(
-      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_menu_items.py' 2>/dev/null"));
+  std::istringstream in(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_menu_items.py' '" +
+                                    menu + "' 2>/dev/null"));
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
     std::string owner, name, enabled;
@@ -185,28 +181,41 @@ bool AudioStops(PlayerRun& run, int timeoutMs = 10000) {
       timeoutMs);
 }
 
+// Every fourth sample, each the mean of four: sound at a quarter of the
+// capture rate, enough to tell speech apart, and quick to compare.
+constexpr int kSlowRate = kRate / 4;
+std::vector<int16_t> Slow(const std::vector<int16_t>& samples) {
+  std::vector<int16_t> slow(samples.size() / 4);
+  for (size_t i = 0; i < slow.size(); ++i)
+    slow[i] = static_cast<int16_t>(
+        (samples[4 * i] + samples[4 * i + 1] + samples[4 * i + 2] + samples[4 * i + 3]) / 4);
+  return slow;
+}
+
 // The time in source (seconds) from which the capture plays, given that it
 // should be about expected: NaN when the capture is not that source there.
+// Both at kSlowRate.
 double HeardFrom(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double expected) {
-  const size_t at = kRate * 15 / 100;
+  const size_t at = kSlowRate * 15 / 100;
   double correlation = 0;
-  const long lag = audio_fixtures::BestLag(
-      heard, at, kRate / 5, source, static_cast<long>(expected * kRate) + at, kRate * 45 / 100, &correlation);
+  const long lag =
+      audio_fixtures::BestLag(heard, at, kSlowRate / 5, source, static_cast<long>(expected * kSlowRate) + at,
+                              kSlowRate * 45 / 100, &correlation);
   if (correlation < 0.6) return std::nan("");
-  return expected + static_cast<double>(lag) / kRate;
+  return expected + static_cast<double>(lag) / kSlowRate;
 }
 
 // Where in heard (seconds from its start) the first 0.15 s of the clip at
 // clipBegin of source is heard, searched within the first withinSeconds; -1
-// when it is not heard there.
+// when it is not heard there. Both at kSlowRate.
 double HeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double clipBegin,
                double withinSeconds) {
-  const long half = static_cast<long>(withinSeconds / 2 * kRate);
+  const long half = static_cast<long>(withinSeconds / 2 * kSlowRate);
   double correlation = 0;
-  const long lag = audio_fixtures::BestLag(source, static_cast<size_t>((clipBegin + 0.03) * kRate),
-                                           kRate * 15 / 100, heard, half, half, &correlation);
+  const long lag = audio_fixtures::BestLag(source, static_cast<size_t>((clipBegin + 0.03) * kSlowRate),
+                                           kSlowRate * 15 / 100, heard, half, half, &correlation);
   if (correlation < 0.6) return -1;
-  return static_cast<double>(half + lag) / kRate;
+  return static_cast<double>(half + lag) / kSlowRate;
 }
 
 struct Bookmark {
@@ -228,7 +237,7 @@ std::vector<Bookmark> StoredBookmarks(PlayerRun& run, const spoken_book::Book& b
 TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTheirTimes) {
   const Written& book = MarksBook();
   PlayerRun run(/*in_own_mount_namespace=*/false, /*with_accessibility=*/true);
-  ASSERT_NO_FATAL_FAILURE(SeedReader(run, book.folder));
+  ASSERT_NO_FATAL_FAILURE(SeedSearchingReader(run, book.folder));
 
   // First run: three bookmarks, by the page keys, not in book order: page
   // "3" (heading 2), page "1" (heading 0), page "2" (heading 1). Each is in
@@ -288,6 +297,9 @@ TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTh
       // Delete the only one: all grayed.
       {"alt+m", -1, "000"},
   };
+  std::vector<std::vector<int16_t>> sources;
+  for (int b = 0; b < 3; ++b)
+    sources.push_back(Slow(spoken_book::SourceSamples(book, book.clips[headings[b]][0].audio, kRate)));
   // Paused between the steps, so that what is captured after a key is the
   // jump's alone (a jump to another heading plays from a pause), and so that
   // the reading does not go on into the bookmark of the next step.
@@ -299,13 +311,13 @@ TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTh
     ASSERT_TRUE(run.Keys(step.keys));
     if (step.bookmark >= 0) {
       ASSERT_TRUE(run.WaitForAudio(1.0)) << run.Stderr();
-      const int h = headings[step.bookmark];
+      // Paused at once, before the comparison takes its time.
+      ASSERT_TRUE(run.Keys("space"));
+      const std::vector<int16_t> heard = Slow(run.Audio().Samples());
       const double time = std::atof(stored[step.bookmark].time.c_str());
-      const double from = HeardFrom(run.Audio().Samples(),
-                                    spoken_book::SourceSamples(book, book.clips[h][0].audio, kRate), time);
+      const double from = HeardFrom(heard, sources[step.bookmark], time);
       EXPECT_FALSE(std::isnan(from)) << "the bookmark's place was not heard";
       EXPECT_NEAR(from, time, 0.2) << "heard from " << from << " s, the bookmark is at " << time << " s";
-      ASSERT_TRUE(run.Keys("space"));
       ASSERT_TRUE(AudioStops(run)) << "paused";
     } else {
       EXPECT_FALSE(run.WaitForAudio(0.1, 1000)) << "a deletion plays nothing";
@@ -332,7 +344,7 @@ TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTh
 TEST(SearchProgram, BookAndInTextSearchWalkedWithTheKeys) {
   const Written& book = SearchBook();
   PlayerRun run(/*in_own_mount_namespace=*/false, /*with_accessibility=*/true);
-  ASSERT_NO_FATAL_FAILURE(SeedReader(run, book.folder));
+  ASSERT_NO_FATAL_FAILURE(SeedSearchingReader(run, book.folder));
   // The term dialog and the count message of each search.
   run.SetAnswers({"ok:needle", "ok", "ok:NEEDLE", "ok"});
   std::string why;
@@ -372,6 +384,10 @@ TEST(SearchProgram, BookAndInTextSearchWalkedWithTheKeys) {
       {"r", "", 0, 2, "11"},
       {"r", "", 0, 4, "01"},
   };
+  std::map<std::string, std::vector<int16_t>> sources;
+  for (const auto& heading : book.clips)
+    if (!sources.count(heading[0].audio))
+      sources[heading[0].audio] = Slow(spoken_book::SourceSamples(book, heading[0].audio, kRate));
   size_t shown = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.keys) + " to " + std::to_string(step.heading) + "/" +
@@ -385,15 +401,18 @@ TEST(SearchProgram, BookAndInTextSearchWalkedWithTheKeys) {
       EXPECT_EQ(messages()[shown], step.message);
       shown = messages().size();
     }
+    // The states while the capture goes on, so that the reading does not
+    // go far beyond the hit before the next key.
+    EXPECT_EQ(HitStates(run, step.states), step.states);
     if (step.heading >= 0) {
-      ASSERT_TRUE(run.WaitForAudio(2.2)) << run.Stderr();
+      ASSERT_TRUE(WaitUntil([&] { return run.Audio().SampleCount() >= kRate * 22 / 10; }, 60000))
+          << "not playing\n"
+          << run.Stderr();
       const spoken_book::Clip& clip = book.clips[step.heading][step.phrase];
-      const double at = HeardAt(run.Audio().Samples(), spoken_book::SourceSamples(book, clip.audio, kRate),
-                                clip.Begin(), 2.2);
+      const double at = HeardAt(Slow(run.Audio().Samples()), sources.at(clip.audio), clip.Begin(), 2.2);
       EXPECT_GE(at, 0.0) << "the hit's phrase was not heard";
       EXPECT_LT(at, 2.0) << "not sought at once";
     }
-    EXPECT_EQ(HitStates(run, step.states), step.states);
   }
   ASSERT_TRUE(run.Keys("space"));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();

@@ -44,6 +44,7 @@ class COcx1_player::Impl {
   void SetMute(bool mute);
   double Duration() const;
   void Shutdown();
+  void HoldSound(bool hold);
 
   std::string m_url;
   int m_openState = kOpenUndefined;
@@ -94,6 +95,7 @@ class COcx1_player::Impl {
   std::deque<Event> m_events;
   std::string m_installedSink = "-";          // description of the sink in m_playbin
   bool m_prerolled = false;                   // the open medium has reached PAUSED once
+  bool m_holding = false;                     // the sound waits for HoldSound(false)
   bool m_seekPending = false;                 // m_seekTarget waits for the preroll
   guint32 m_seekSeqnum = GST_SEQNUM_INVALID;  // the last seek made
   double m_seekTarget = 0.0;
@@ -205,8 +207,15 @@ void COcx1_player::Impl::Play() {
   if (!m_playbin || m_openState == kOpenUndefined || m_playState == kPlaying) return;
   SetPlayState(kPlaying);
   // Before the preroll the start waits for it, so that a seek asked for
-  // meanwhile is made before any sound comes out.
-  if (m_prerolled) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+  // meanwhile is made before any sound comes out; during a hold, for its end.
+  if (m_prerolled && !m_holding) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+}
+
+void COcx1_player::Impl::HoldSound(bool hold) {
+  if (hold == m_holding) return;
+  m_holding = hold;
+  if (!m_playbin || !m_prerolled || m_playState != kPlaying) return;
+  gst_element_set_state(m_playbin, hold ? GST_STATE_PAUSED : GST_STATE_PLAYING);
 }
 
 void COcx1_player::Impl::Pause() {
@@ -350,7 +359,7 @@ void COcx1_player::Impl::HandleAsyncDone() {
   m_prerolled = true;
   m_openState = kMediaOpen;
   if (m_seekPending || m_rate != 1.0) Seek(m_seekTarget);
-  if (m_playState == kPlaying) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+  if (m_playState == kPlaying && !m_holding) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
 }
 
 void COcx1_player::Impl::HandleEndOfStream() {
@@ -418,6 +427,7 @@ COcx1_player::~COcx1_player() = default;
 
 void COcx1_player::put_URL(const std::string& path) { m_impl->Open(path); }
 void COcx1_player::Shutdown() { m_impl->Shutdown(); }
+void COcx1_player::HoldSound(bool hold) { m_impl->HoldSound(hold); }
 std::string COcx1_player::get_URL() const { return m_impl->m_url; }
 int COcx1_player::get_openState() const { return m_impl->m_openState; }
 int COcx1_player::get_playState() const { return m_impl->m_playState; }

@@ -132,6 +132,12 @@ class COcx1_player {
   // An error was added to the error queue.
   void SetErrorHandler(std::function<void()> handler);
 
+  // While held, the sound belongs to something else (the sound prompts of a
+  // heading): play() shows as playing at once and the position stays where
+  // it is until the hold ends and the sound begins. Holding pauses a sound
+  // that plays. The hold outlives put_URL.
+  void HoldSound(bool hold);
+
   // The first step of closing the window that owns the player: playback
   // stops, the medium closes, no event is delivered any more (the handlers
   // are dropped, the bus watch and the queued events go) and the probe is

@@ -406,7 +406,9 @@ void CFennick2Dlg::CutOffCallbacks() {
   // The text view: WebKit's events, pages on their way, scripts.
   if (TextView) TextView->CutOff();
   m_textViewComplete = nullptr;
-  // The media player: its bus watch, queued events and handlers.
+  // The prompts played in turn, with what was to follow them; the media
+  // player: its bus watch, queued events and handlers.
+  StopUISounds();
   MediaPlayer.Shutdown();
   // Other programs.
   m_dbus.reset();

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/mci_commands.h"
 #include "platform/text_view.h"
@@ -236,10 +237,14 @@ void CFennick2Dlg::GoToHeading() {
   if (!item.IsOk()) return;
   const int index = toc::HeadingIndex(TocTree, item);
   const int level = toc::Level(TocTree, item);
-  // 2, 3. The heading's sounds, each heard in full.
+  // 2, 3. The heading's sounds, each heard in full before the heading's
+  //       first phrase. The window goes on answering meanwhile: the player
+  //       holds the phrase's sound until they have ended.
+  std::vector<std::string> prompts;
   if (toc::HasChildren(TocTree, item) && GlobalSettings.SoundOnSubLevels)
-    PlayUISound("ExpandableBranche.wav", true);
-  if (GlobalSettings.SoundOnHeadingChange) PlayUISound("Level" + std::to_string(level) + ".wav", true);
+    prompts.push_back("ExpandableBranche.wav");
+  if (GlobalSettings.SoundOnHeadingChange) prompts.push_back("Level" + std::to_string(level) + ".wav");
+  MediaPlayer.HoldSound(PlayUISoundsInTurn(prompts, [this] { MediaPlayer.HoldSound(false); }));
   // 4. Playback stops; the heading's first phrase loads its file again.
   MediaPlayer.put_URL("");
   // 5.

@@ -128,13 +128,15 @@ class ReadingState : public testing::Test {
     prompts::QueueAnswer("");
     fx.SendCommand(kCmdOpenBook);
   }
-  // Plays the phrase a little while, as a reader listening to it.
+  // Plays the phrase a little while, as a reader listening to it: until its
+  // sound has begun (after the heading's sound prompts) and gone on a while.
   void ListenAt(int heading, int phrase, const Written& book) {
     W().SelectHeadingById(heading);
     for (int p = 0; p < phrase; ++p) fx.SendCommand(kCmdNextPhrase);
     ASSERT_EQ(Mark(), book.ParRow(heading, phrase));
-    ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 3000));
-    PumpFor(400);
+    const double into = book.clips[heading][phrase].Begin() + 0.3;
+    ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying && Position() > into; }, 10000))
+        << "awaited: the phrase heard for 0.3 s; the player stands at " << Position();
   }
 
   MainWindowFixture fx;

@@ -168,6 +168,43 @@ TEST(MediaPlayer, SeekWhilePlayingContinuesFromTheNewPosition) {
   }
 }
 
+// A hold (the sound prompts of a heading) outlives a new file: the start is
+// shown at once, but nothing is heard and the position stays until it ends;
+// then the file plays from where it was asked to, nothing of it lost.
+TEST(MediaPlayer, AHeldStartIsHeardInFullOnceTheHoldEnds) {
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "audio.wav", "1.5 sine 440", "");
+  RecordingPlayer rec(folder, false);
+  rec.player.HoldSound(true);
+  rec.player.put_URL(path);
+  rec.controls().put_currentPosition(0.5);
+  rec.controls().play();
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kPlaying);
+  ASSERT_TRUE(PumpUntil([&] { return rec.player.get_openState() == COcx1_player::kMediaOpen; }, 5000));
+  PumpFor(300);
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kPlaying);
+  EXPECT_NEAR(rec.controls().get_currentPosition(), 0.5, 1e-3);
+  EXPECT_TRUE(rec.capture.Samples().empty());
+  rec.player.HoldSound(false);
+  ASSERT_TRUE(rec.WaitForState(COcx1_player::kStopped, 10000)) << "awaited: the end of the file";
+  EXPECT_EQ(rec.states, (std::vector<int>{3, 8, 1}));
+  EXPECT_NEAR(Seconds(rec.capture.Samples().size()), 1.0, 0.02);
+
+  // A hold pauses a sound that plays (in real time); its end lets it go on.
+  TempFolder other;
+  RecordingPlayer live(other, true);
+  live.player.put_URL(path);
+  live.controls().play();
+  ASSERT_TRUE(PumpUntil([&] { return live.controls().get_currentPosition() > 0.1; }, 5000));
+  live.player.HoldSound(true);
+  const double held = live.controls().get_currentPosition();
+  PumpFor(400);
+  EXPECT_NEAR(live.controls().get_currentPosition(), held, 0.05);
+  live.player.HoldSound(false);
+  ASSERT_TRUE(live.WaitForState(COcx1_player::kStopped, 10000)) << "awaited: the end of the file";
+  EXPECT_NEAR(Seconds(live.capture.Samples().size()), 1.5, 0.06);
+}
+
 TEST(MediaPlayer, DoubleRateKeepsThePitchAndHalvesTheTime) {
   for (const Format& format : {kFormats[0], kFormats[2], kFormats[3]}) {
     SCOPED_TRACE(Describe(format));

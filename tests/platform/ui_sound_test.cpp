@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "player/book/folders.h"
@@ -168,4 +170,62 @@ TEST_F(UiSoundTest, EveryDeliveredPromptPlaysAndSoundsDifferent) {
     EXPECT_LE(samples, static_cast<uint32_t>(2 * kRate)) << name;
   }
   EXPECT_EQ(contents.size(), 12u);
+}
+
+TEST_F(UiSoundTest, PromptsInTurnPlayEachToItsEndThenWhatFollowsThem) {
+  m_tmp.Write("program/UISounds/First.wav", ToneWav(1500, 440));
+  m_tmp.Write("program/UISounds/Second.wav", ToneWav(250, 880));
+  const std::string capture = CaptureTo("turns.wav", true);
+  int done = 0;
+  uint32_t heardAtDone = 0;
+  const auto start = std::chrono::steady_clock::now();
+  double secondsAtDone = 0;
+  ASSERT_TRUE(PlayUISoundsInTurn({"First.wav", "Missing.wav", "Second.wav"}, [&] {
+    ++done;
+    heardAtDone = CapturedSamples(capture);
+    secondsAtDone = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }));
+  // The call returned at once; what follows waits for the prompts.
+  EXPECT_EQ(done, 0);
+  ASSERT_TRUE(PumpUntil([&] { return done > 0; }, 10000)) << "awaited: the end of both prompts";
+  // The second prompt had been played to its end, after the first: in real
+  // time, the first took most of its length (the sink waits for the start
+  // of each block of samples, a quarter of a second here, not for its end).
+  EXPECT_EQ(heardAtDone, 250u * kRate / 1000);
+  EXPECT_GE(secondsAtDone, 1.2);
+  PumpFor(300);
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(UiSoundTest, PromptsInTurnCutOffOrReplaced) {
+  m_tmp.Write("program/UISounds/Long.wav", ToneWav(3000, 440));
+  m_tmp.Write("program/UISounds/Short.wav", ToneWav(150, 880));
+  CaptureTo("cut.wav", true);
+  struct Case {
+    const char* what;
+    std::function<void()> then;
+    int firstDone;  // times the first done ran at once
+  } cases[] = {
+      // A prompt of its own cuts them off: what follows them goes on now.
+      {"a single prompt", [] { PlayUISound("Short.wav", false); }, 1},
+      // Other prompts in turn take their place, with their own follower.
+      {"prompts in turn", [] { PlayUISoundsInTurn({"Short.wav"}, nullptr); }, 0},
+      // A window that goes away: nothing follows.
+      {"a stop", [] { StopUISounds(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int done = 0;
+    ASSERT_TRUE(PlayUISoundsInTurn({"Long.wav", "Short.wav"}, [&] { ++done; }));
+    PumpFor(100);
+    c.then();
+    EXPECT_EQ(done, c.firstDone);
+    PumpFor(3500);
+    EXPECT_EQ(done, c.firstDone);
+  }
+  // Nothing to play: false, and nothing follows.
+  int done = 0;
+  EXPECT_FALSE(PlayUISoundsInTurn({"Missing.wav", "NoDot"}, [&] { ++done; }));
+  PumpFor(100);
+  EXPECT_EQ(done, 0);
 }

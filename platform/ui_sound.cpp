@@ -246,6 +246,8 @@ bool PlayUISoundsInTurn(const std::vector<std::string>& names, std::function<voi
   return true;
 }
 
+void ForgetUISoundsInTurn() { DropTurns(); }
+
 void StopUISounds() {
   DropTurns();
   Player().Stop();

@@ -26,6 +26,10 @@ void PlayUISound(const std::string& name, bool wait);
 // and their done is dropped; so does StopUISounds.
 bool PlayUISoundsInTurn(const std::vector<std::string>& names, std::function<void()> done);
 
+// Forgets the prompts played in turn that are still to come, with their
+// done; the one playing ends by itself (what they belonged to is over).
+void ForgetUISoundsInTurn();
+
 // Stops the prompts and forgets those still to come with their done (a
 // window that goes away).
 void StopUISounds();

@@ -404,8 +404,10 @@ void CFennick2Dlg::ResetBookView() {
   // 4.
   for (BookTable* table : {&ParList, &DivList, &BookmarkList, &PageList, &SearchHitList, &HeadingList})
     if (table->GetItemCount() > 0) table->DeleteAllItems();
-  // 5.
+  // 5. The heading's sound prompts still to come belonged to the old book.
   MediaPlayer.put_URL("");
+  ForgetUISoundsInTurn();
+  MediaPlayer.HoldSound(false);
   // 7.
   StartPageShown = true;
   TextView->Navigate(StartFolder + UiTexts[42]);

@@ -1,5 +1,6 @@
 #include "player/app/toc_tree_view.h"
 
+#include <dlfcn.h>
 #include <wx/clntdata.h>
 
 namespace {
@@ -31,6 +32,70 @@ class BookOrderStore : public wxDataViewTreeStore {
     return children.Index(a) - children.Index(b);
   }
 };
+
+// GTK's tree view, for its keyboard cursor: wx's SetCurrentItem leaves the
+// cursor where it was with this tree, so the next arrow key would go on from
+// a row the reader has long left. Its few functions are looked up in the
+// process, as the accessibility layer's are (accessible_name.cpp), so nothing
+// beyond wx is needed to build.
+struct GtkTree {
+  struct Iter {
+    int stamp;
+    void* userData;
+    void* userData2;
+    void* userData3;
+  };
+  using GetModel = void* (*)(void* view);
+  using IterChildren = int (*)(void* model, Iter* child, Iter* parent);
+  using IterNext = int (*)(void* model, Iter* iter);
+  using GetPath = void* (*)(void* model, Iter* iter);
+  using PathFree = void (*)(void* path);
+  using SetCursor = void (*)(void* view, void* path, void* column, int startEditing);
+  GetModel getModel = reinterpret_cast<GetModel>(dlsym(RTLD_DEFAULT, "gtk_tree_view_get_model"));
+  IterChildren iterChildren =
+      reinterpret_cast<IterChildren>(dlsym(RTLD_DEFAULT, "gtk_tree_model_iter_children"));
+  IterNext iterNext = reinterpret_cast<IterNext>(dlsym(RTLD_DEFAULT, "gtk_tree_model_iter_next"));
+  GetPath getPath = reinterpret_cast<GetPath>(dlsym(RTLD_DEFAULT, "gtk_tree_model_get_path"));
+  PathFree pathFree = reinterpret_cast<PathFree>(dlsym(RTLD_DEFAULT, "gtk_tree_path_free"));
+  SetCursor setCursor = reinterpret_cast<SetCursor>(dlsym(RTLD_DEFAULT, "gtk_tree_view_set_cursor"));
+
+  bool Usable() const { return getModel && iterChildren && iterNext && getPath && pathFree && setCursor; }
+
+  // The row of the item (wx keeps an item's id in the row's iterator).
+  bool Find(void* model, Iter* parent, void* id, Iter& found) const {
+    Iter iter{};
+    for (bool ok = iterChildren(model, &iter, parent); ok; ok = iterNext(model, &iter)) {
+      if (iter.userData == id) {
+        found = iter;
+        return true;
+      }
+      Iter below = iter;
+      if (Find(model, &below, id, found)) return true;
+    }
+    return false;
+  }
+
+  // Puts the cursor on the item's row; false when the row is not found.
+  bool PutCursor(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) const {
+    void* view = tree->GtkGetTreeView();
+    void* model = view ? getModel(view) : nullptr;
+    Iter row{};
+    if (!model || !Find(model, nullptr, item.GetID(), row)) return false;
+    void* path = getPath(model, &row);
+    if (!path) return false;
+    // The cursor selects its row, which is the selected one already: the
+    // tree's own notification of it is not the reader's choice.
+    wxEventBlocker quiet(tree, wxEVT_DATAVIEW_SELECTION_CHANGED);
+    setCursor(view, path, nullptr, 0);
+    pathFree(path);
+    return true;
+  }
+};
+
+const GtkTree& TheGtkTree() {
+  static const GtkTree gtk;
+  return gtk;
+}
 
 }  // namespace
 
@@ -144,8 +209,8 @@ int Level(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
 
 void MoveCursor(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
   if (!item.IsOk()) return;
-  if (tree->GetCurrentItem() != item) tree->SetCurrentItem(item);
   if (tree->GetSelection() != item) tree->Select(item);
+  if (!TheGtkTree().Usable() || !TheGtkTree().PutCursor(tree, item)) tree->SetCurrentItem(item);
 }
 
 void KeepBookOrder(wxDataViewTreeCtrl* tree) {

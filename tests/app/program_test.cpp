@@ -78,9 +78,15 @@ TEST(Program, ShowsTheMaximisedMainWindowAndAnswersOnTheBus) {
   X11TopLevels x11(session.Display().c_str());
   const auto windows = x11.FindAllByCaption(kCaption);
   ASSERT_EQ(windows.size(), 1u);
-  // The whole screen: shown maximised.
-  const std::string geometry = session.Run("xdotool getwindowgeometry " + std::to_string(windows[0]));
-  EXPECT_NE(geometry.find("Geometry: 1280x1024"), std::string::npos) << geometry;
+  // The whole screen: shown maximised (the size may follow the first map a moment later).
+  std::string geometry;
+  EXPECT_TRUE(Eventually(
+      [&] {
+        geometry = session.Run("xdotool getwindowgeometry " + std::to_string(windows[0]));
+        return geometry.find("Geometry: 1280x1024") != std::string::npos;
+      },
+      20000))
+      << "the window was not maximised within 20 s: " << geometry;
   // The text view has the focus after the start.
   EXPECT_EQ(session.QueryFocus(), kFocusTextView);
   EXPECT_NE(FocusTextViewCall(session).find("(uint32 0,)"), std::string::npos);

@@ -38,30 +38,13 @@ std::string Show(const std::vector<Row>& rows) {
   return out;
 }
 
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-// Plain headings before headings with sub-headings, on three levels.
+// The mixed book with a longer first heading, under an identifier of its own.
 const spoken_book::Written& MixedBook() {
   static const spoken_book::Written written = [] {
-    spoken_book::Book book;
-    book.title = "Mixed headings";
+    spoken_book::Book book = spoken_book::MixedHeadingsBook();
     book.identifier = "kel-mixed-program-0001";
-    auto heading = [](int level, const std::string& text) {
-      spoken_book::Heading h;
-      h.level = level;
-      h.phrases = {text, text + " goes on."};
-      return h;
-    };
-    book.headings = {heading(1, "Plain one"),      heading(1, "Parent two"),  heading(2, "Plain two one"),
-                     heading(2, "Parent two two"), heading(3, "Deep one"),    heading(2, "Plain two three"),
-                     heading(1, "Plain three"),    heading(1, "Parent four"), heading(2, "Plain four one")};
     book.headings[0].phrases.push_back("Plain one ends.");
-    for (size_t i = 0; i < book.headings.size(); ++i)
-      book.headings[i].audio = "a" + std::to_string(i) + ".mp3";
-    return spoken_book::Write(Books().Path() + "mixed/", book);
+    return spoken_book::Write(spoken_book::SharedBooks().Path() + "mixed/", book);
   }();
   return written;
 }

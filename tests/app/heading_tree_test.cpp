@@ -79,30 +79,9 @@ std::string Show(const std::vector<Row>& rows) {
   return out;
 }
 
-const TempFolder& Books() {
-  static TempFolder* folder = new TempFolder;
-  return *folder;
-}
-
-// Plain headings before headings with sub-headings, on two levels.
 const spoken_book::Written& MixedBook() {
-  static const spoken_book::Written written = [] {
-    spoken_book::Book book;
-    book.title = "Mixed headings";
-    book.identifier = "kel-mixed-0001";
-    auto heading = [](int level, const std::string& text) {
-      spoken_book::Heading h;
-      h.level = level;
-      h.phrases = {text, text + " goes on."};
-      return h;
-    };
-    book.headings = {heading(1, "Plain one"),      heading(1, "Parent two"),  heading(2, "Plain two one"),
-                     heading(2, "Parent two two"), heading(3, "Deep one"),    heading(2, "Plain two three"),
-                     heading(1, "Plain three"),    heading(1, "Parent four"), heading(2, "Plain four one")};
-    for (size_t i = 0; i < book.headings.size(); ++i)
-      book.headings[i].audio = "a" + std::to_string(i) + ".mp3";
-    return spoken_book::Write(Books().Path() + "mixed/", book);
-  }();
+  static const spoken_book::Written written =
+      spoken_book::Write(spoken_book::SharedBooks().Path() + "mixed/", spoken_book::MixedHeadingsBook());
   return written;
 }
 

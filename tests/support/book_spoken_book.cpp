@@ -136,6 +136,23 @@ Book StandardBook() {
   return book;
 }
 
+Book MixedHeadingsBook() {
+  Book book;
+  book.title = "Mixed headings";
+  book.identifier = "kel-mixed-0001";
+  auto heading = [](int level, const std::string& text) {
+    Heading h;
+    h.level = level;
+    h.phrases = {text, text + " goes on."};
+    return h;
+  };
+  book.headings = {heading(1, "Plain one"),      heading(1, "Parent two"),  heading(2, "Plain two one"),
+                   heading(2, "Parent two two"), heading(3, "Deep one"),    heading(2, "Plain two three"),
+                   heading(1, "Plain three"),    heading(1, "Parent four"), heading(2, "Plain four one")};
+  for (size_t i = 0; i < book.headings.size(); ++i) book.headings[i].audio = "a" + std::to_string(i) + ".mp3";
+  return book;
+}
+
 Book PagedBook() {
   Book book;
   book.title = "Paged test book";

@@ -73,6 +73,9 @@ Book StandardBook();
 // group "Gruppe B" lead to the second phrase of heading 1, whose clip
 // continues that heading's first clip in the file.
 Book PagedBook();
+// Plain headings before headings with sub-headings, on three levels, each
+// heading in a file of its own.
+Book MixedHeadingsBook();
 
 // The samples an audio file of the book was encoded from, brought to rate
 // (Hz) by linear interpolation: what a test compares a capture with.

@@ -36,9 +36,7 @@ void CFennick2Dlg::SavePosition() {
     position = controls->get_currentPosition();
   }
   // 2-7. A save that fails keeps what the file held for every book.
-  const int mark = ParList.GetSelectionMark();
-  SavePositionRecord(BookInfo,
-                     PositionRecord::Make(ParList.GetItemText(mark, par_col::kTreeId), position, mark));
+  SavePositionRecord(BookInfo, PlaybackRecord(ParList, ParList.GetSelectionMark(), position));
 }
 
 void CFennick2Dlg::RestorePosition() {

@@ -1,5 +1,6 @@
 #include "player/book/position_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "player/book/book_key.h"
+#include "player/book/book_table.h"
 #include "player/book/folders.h"
 #include "player/book/scrambled_file.h"
 
@@ -34,6 +36,15 @@ int LeadingInt(std::string_view text) {
   return static_cast<int>(value);
 }
 
+// Seconds written with a point, whatever the locale; 0 when there are none.
+double LeadingSeconds(std::string_view text) {
+  text = NumberStart(text);
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  return error == std::errc() && std::isfinite(value) ? value : 0;
+}
+
 }  // namespace
 
 PositionRecord PositionRecord::Make(const std::string& treeId, double seconds, int parRow) {
@@ -48,13 +59,7 @@ int PositionRecord::HeadingIndex() const { return LeadingInt(headingId); }
 
 int PositionRecord::Row() const { return LeadingInt(parRow); }
 
-double PositionRecord::Seconds() const {
-  const std::string_view text = NumberStart(position);
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  return error == std::errc() && std::isfinite(value) ? value : 0;
-}
+double PositionRecord::Seconds() const { return LeadingSeconds(position); }
 
 std::string PositionFilePath() { return DataFolder + "AResume.rv"; }
 
@@ -95,4 +100,21 @@ bool SavePositionRecord(const BookInfo& book, const PositionRecord& record) {
   }
   if (!written) write_new();
   return WriteScrambledLines(PositionFilePath(), lines);
+}
+
+PositionRecord PlaybackRecord(const BookTable& parList, int mark, double seconds) {
+  const int rows = parList.GetItemCount();
+  int row = mark;
+  if (row >= 0 && row < rows) {
+    const auto cell = [&](int r, int column) { return parList.GetItemText(r, column); };
+    const auto time = [&](int r, int column) { return LeadingSeconds(cell(r, column)); };
+    const auto sameHeading = [&](int next) {
+      return next < rows && cell(next, par_col::kTreeId) == cell(row, par_col::kTreeId);
+    };
+    while (sameHeading(row + 1) && cell(row + 1, par_col::kAudio) == cell(row, par_col::kAudio) &&
+           time(row, par_col::kEnd) <= seconds && time(row + 1, par_col::kBegin) <= seconds)
+      ++row;
+    if (sameHeading(row + 1)) seconds = std::min(seconds, time(row, par_col::kEnd));
+  }
+  return PositionRecord::Make(parList.GetItemText(row, par_col::kTreeId), seconds, row);
 }

@@ -2,8 +2,9 @@
 // The position file DataFolder + "AResume.rv": where the reader stopped in
 // every book ever closed, one record of nine scrambled lines per book (the
 // book's six key lines, then the three below), in the order in which the
-// books were first closed. Plain data only: the main window reads the
-// player and the tables and restores them.
+// books were first closed. Plain data, and the phrase a stopped player's
+// position belongs to: the main window reads the player and restores the
+// tables.
 #include <string>
 
 #include "player/book/book_info.h"
@@ -26,6 +27,18 @@ struct PositionRecord {
 
   bool operator==(const PositionRecord&) const = default;
 };
+
+class BookTable;
+
+// The record for a player stopped at seconds while ParList's row mark was
+// marked. The watch timer moves the mark on only at its next tick after a
+// clip is over, so the player may already be in the heading's next phrase,
+// or past the clip, when it stops: the record then names the phrase that
+// is playing, and a position between two phrases is the end of the one
+// before, so that a resume starts in the phrase the record names. Only a
+// heading's last phrase plays on past its clip (its file may go on to its
+// end).
+PositionRecord PlaybackRecord(const BookTable& parList, int mark, double seconds);
 
 // DataFolder + "AResume.rv".
 std::string PositionFilePath();

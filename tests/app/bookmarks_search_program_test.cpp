@@ -350,7 +350,13 @@ TEST(SearchProgram, BookAndInTextSearchWalkedWithTheKeys) {
   std::string why;
   ASSERT_TRUE(run.Start({}, &why)) << why;
   ASSERT_TRUE(run.Keys("alt+l"));
-  ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + 0.5)) << run.Stderr();
+  // The title clip, then the book from its first phrase: once that has been
+  // heard too, the reading is in the long second phrase. The first R goes to
+  // the first phrase, which it would not start anew while it was read.
+  const double firstPhrase = book.clips[0][0].End() - book.clips[0][0].Begin();
+  ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + firstPhrase + 0.5))
+      << "the title clip and the first phrase were not heard\n"
+      << run.Stderr();
   EXPECT_EQ(HitStates(run, "00"), "00");
 
   const auto messages = [&] {

@@ -13,6 +13,7 @@
 
 #include "player/app/control_ids.h"
 #include "player/app/settings_file.h"
+#include "player/app/ui_texts.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
 #include "support/gui_program_runner.h"
@@ -103,6 +104,7 @@ bool FocusIs(PlayerRun& run, int id) {
 }
 
 TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
+  LoadGermanTexts();  // the panel's caption
   const Written& book = SharedPagedBook();
   PlayerRun run;
   SeedReader(run);
@@ -124,9 +126,9 @@ TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
     // The panel paused; what is heard from here on is the pick's.
     AudioStops(run);
     run.Audio().Clear();
-    int status = 1;
-    run.Session().Run("xdotool key Down", &status);
-    return status == 0;
+    // To the panel's window: the list has the player's focus before the
+    // panel has the X server's.
+    return run.KeysTo(UiTexts[257], "Down");
   };
   struct Step {
     const char* what;

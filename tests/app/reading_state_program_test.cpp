@@ -105,11 +105,14 @@ std::optional<double> SourceOf(const std::vector<int16_t>& heard, double from, d
   return expected + static_cast<double>(lag) / kRate;
 }
 
-// The book's stored place, checked against what was heard last before the
-// player was asked to end: the row belongs to the stored heading, and the
-// stored position is where the heard audio had come to in the row's file.
+// The book's stored place, checked against what was heard: heardBeforeClose
+// is the capture taken right before the player was asked to end, heardInAll
+// the capture once it had ended. The row belongs to the stored heading, and
+// the stored position is where the heard audio had come to in the row's
+// file when the player paused.
 std::optional<Place> ExpectStoredIsLastHeard(const PlayerRun& run, const SpokenBook& book,
-                                             const std::vector<int16_t>& heardBeforeClose) {
+                                             const std::vector<int16_t>& heardBeforeClose,
+                                             const std::vector<int16_t>& heardInAll) {
   const auto stored = StoredPlace(run, book);
   EXPECT_TRUE(stored) << "no record of the book";
   if (!stored) return stored;
@@ -122,17 +125,27 @@ std::optional<Place> ExpectStoredIsLastHeard(const PlayerRun& run, const SpokenB
   if (phrase + 1 < static_cast<int>(book.written.clips[heading].size())) {
     EXPECT_LE(stored->seconds, clip.End() + 0.2);
   }
-  // Between the last sample taken and the pause of the exit routine the
-  // player plays on a little. Looked at only when the row's file had played
-  // for a while (before that, the heading's sound prompt was heard).
+  // Looked at only when the row's file had played for a while (before that,
+  // the heading's sound prompt was heard).
   if (stored->seconds - clip.Begin() > 0.8) {
+    const auto source = book.Source(clip.audio);
+    // Between the last sample taken and the pause of the exit routine the
+    // player plays on, the longer the busier the machine: the position is
+    // not before what had been heard...
     const double end = static_cast<double>(heardBeforeClose.size()) / kRate;
-    const auto lastHeard =
-        SourceOf(heardBeforeClose, end - 0.6, 0.4, book.Source(clip.audio), stored->seconds - 0.6, 0.8);
+    const auto lastHeard = SourceOf(heardBeforeClose, end - 0.6, 0.4, source, stored->seconds - 1.2, 1.4);
     EXPECT_TRUE(lastHeard) << "the end of what was heard is not the stored phrase's audio";
-    if (lastHeard) {
-      EXPECT_GE(stored->seconds, *lastHeard + 0.6 - 0.2);
-      EXPECT_LE(stored->seconds, *lastHeard + 0.6 + 0.45);
+    if (!lastHeard) return stored;
+    EXPECT_GE(stored->seconds, *lastHeard + 0.6 - 0.2);
+    // ...and the audio right before it was the book's last that was heard:
+    // the sound stopped there.
+    const double before = stored->seconds - 0.45;
+    const auto stoppedAt = HeardAt(heardInAll, source, before, 0.4, end - 0.6 + (before - *lastHeard), 0.3);
+    EXPECT_TRUE(stoppedAt) << "the audio before the stored position " << stored->seconds
+                           << " was not heard after what was heard at " << *lastHeard;
+    if (stoppedAt && Loud(source, At(stored->seconds + 0.15), At(0.3))) {
+      EXPECT_FALSE(HeardAt(heardInAll, source, stored->seconds + 0.15, 0.3, *stoppedAt + 0.6, 0.1))
+          << "the audio went on past the stored position " << stored->seconds;
     }
   }
   return stored;
@@ -162,7 +175,7 @@ TEST(ReadingStateProgram, ResumesTheLastBookAtTheSameHeadingPhraseAndPosition) {
 
   // The exit routine stored the book as the last one and where it was.
   EXPECT_EQ(run.ReadDataFile("Letztes.rv"), std::vector<std::string>{book.written.folder});
-  const auto stored = ExpectStoredIsLastHeard(run, book, heardBeforeClose);
+  const auto stored = ExpectStoredIsLastHeard(run, book, heardBeforeClose, AtBookRate(run.Audio().Samples()));
   ASSERT_TRUE(stored);
   const auto source = book.Source(ClipOfRow(book.written, stored->row).audio);
 
@@ -191,7 +204,7 @@ TEST(ReadingStateProgram, ResumesTheLastBookAtTheSameHeadingPhraseAndPosition) {
         << "playback began before the stored position";
   }
   // Where the reader stopped this time: on from there, and what was heard.
-  const auto again = ExpectStoredIsLastHeard(run, book, heard);
+  const auto again = ExpectStoredIsLastHeard(run, book, heard, AtBookRate(run.Audio().Samples()));
   ASSERT_TRUE(again);
   EXPECT_GE(again->row, stored->row);
   EXPECT_EQ(RecordCount(run), 1u);

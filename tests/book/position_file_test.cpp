@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "player/book/book_table.h"
 #include "player/book/scrambled_file.h"
 #include "support/book_data_files.h"
 
@@ -217,3 +218,48 @@ TEST(PositionFile, KilledSaveLeavesTheOldOrTheNewPosition) {
 }
 
 }  // namespace
+
+// The place stored for a player stopped while a row was marked: the phrase
+// the position lies in, when the watch timer had not yet moved the mark on.
+TEST(PositionFile, PlaybackRecordNamesThePhraseThatWasPlaying) {
+  BookTable parList;
+  CreateParListColumns(parList);
+  struct Row {
+    const char *treeId, *audio, *begin, *end;
+  } rows[] = {
+      {"0", "a.mp3", "0.000", "1.000"},  // 0 the title
+      {"1", "b.mp3", "0.000", "1.000"},  // 1
+      {"1", "b.mp3", "1.000", "2.000"},  // 2 goes on from 1
+      {"1", "b.mp3", "2.500", "3.000"},  // 3 after a gap
+      {"1", "c.mp3", "0.000", "1.000"},  // 4 in another file
+      {"2", "c.mp3", "1.000", "2.000"},  // 5 the next heading
+  };
+  for (const Row& r : rows) {
+    const int row = parList.AppendRow(r.treeId);
+    parList.SetItemText(row, par_col::kAudio, r.audio);
+    parList.SetItemText(row, par_col::kBegin, r.begin);
+    parList.SetItemText(row, par_col::kEnd, r.end);
+  }
+  struct Case {
+    const char* what;
+    int mark;
+    double seconds;
+    int row;
+    double stored;
+  } cases[] = {
+      {"within the marked clip", 1, 0.5, 1, 0.5},
+      {"the next phrase of the file playing", 1, 1.3, 2, 1.3},
+      {"two phrases on", 1, 2.7, 3, 2.7},
+      {"between two phrases: the end of the one before", 1, 2.2, 2, 2.0},
+      {"past a clip whose next phrase is in another file", 3, 3.4, 3, 3.0},
+      {"past the heading's last clip, whose file goes on", 4, 1.5, 4, 1.5},
+      {"stopped at the file's start", 2, 0.0, 2, 0.0},
+      {"at the book's last phrase", 5, 2.5, 5, 2.5},
+      {"without a mark", -1, 0.0, -1, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(PlaybackRecord(parList, c.mark, c.seconds),
+              PositionRecord::Make(parList.GetItemText(c.row, par_col::kTreeId), c.stored, c.row));
+  }
+}

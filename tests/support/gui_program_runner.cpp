@@ -139,8 +139,13 @@ unsigned long PlayerRun::Window() {
   return m_window;
 }
 
-bool PlayerRun::Keys(const std::string& keys) {
-  const unsigned long window = Window();
+bool PlayerRun::Keys(const std::string& keys) { return KeysToWindow(Window(), keys); }
+
+bool PlayerRun::KeysTo(const std::string& caption, const std::string& keys) {
+  return KeysToWindow(m_x11->FindByCaption(caption), keys);
+}
+
+bool PlayerRun::KeysToWindow(unsigned long window, const std::string& keys) {
   if (!window || !Running()) return false;
   int status = 1;
   m_session.Run("timeout 60 xdotool windowfocus --sync " + std::to_string(window) + " key --delay 80 " +

@@ -86,6 +86,11 @@ class PlayerRun {
   // Sends xdotool key names ("alt+l", "p", "shift+p") to the main window,
   // one after the other; false when the window is gone.
   bool Keys(const std::string& keys);
+  // The same to the player's top-level window captioned caption (a panel, a
+  // dialog), once the X input focus is there: the player may give the focus
+  // to a control of a window that the X server has not given it to yet.
+  // False when there is no such window.
+  bool KeysTo(const std::string& caption, const std::string& keys);
   // Asks the window to close as the close box does, then waits for the end:
   // the exit status, nullopt when it did not end in time.
   std::optional<int> Close(int timeoutMs = 20000);
@@ -125,6 +130,8 @@ class PlayerRun {
   // Held open for the run: an X server whose last client goes away resets
   // and refuses connections for a moment, which a quick restart would meet.
   std::unique_ptr<X11TopLevels> m_x11;
+  bool KeysToWindow(unsigned long window, const std::string& keys);
+
   std::unique_ptr<ProgramProcess> m_process;
   unsigned long m_window = 0;
   std::string m_program;

@@ -8,7 +8,10 @@
 //     source every millisecond sees it; once as the clock shows it, and once
 //     without the time the thread stood ready but waited for a processor
 //     (the kernel's run-queue wait, /proc/thread-self/schedstat), which on a
-//     machine busy with other work is not the program's own, and
+//     machine busy with other work is not the program's own; apart for the
+//     start of playback (the book's first file, with the window's first
+//     drawing of the opened book) and for the changes of file after it, and
+//     the longest stalls of these with where they were, and
 //   - the time from a change of file (the phrase of the next file started)
 //     to that file's first sound, apart for changes within a heading and for
 //     changes of heading, whose sound follows the heading's sound prompt.
@@ -21,9 +24,6 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <unistd.h>
-#include <wx/evtloop.h>
-#include <wx/log.h>
-#include <wx/wx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,40 +31,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/big_book.h"
+#include "bench/main_window_bench.h"
 #include "platform/prompts.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
-#include "player/app/ui_texts.h"
 #include "player/book/folders.h"
 #include "player/book/scrambled_file.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using main_window_bench::Clock;
+using main_window_bench::Ms;
+using main_window_bench::Percentile;
 constexpr int kHeadings = 12;
 constexpr int kFilesPerHeading = 2;
 constexpr int kPhrasesPerFile = 2;  // of a second each
 constexpr double kFileSeconds = 2.0;
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-double Ms(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<size_t>(p * (values.size() - 1))];
-}
 
 std::string Xhtml(const std::string& title, const std::string& body) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
@@ -118,12 +104,6 @@ bool WriteBook(const std::string& folder) {
   return true;
 }
 
-std::string ProgramFolderOfBuild() {
-  if (const char* dir = std::getenv("KEL_PROGRAM_DIR")) return std::string(dir) + "/";
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-  return (exe.parent_path().parent_path() / "program").string() + "/";
-}
-
 // The time the calling thread has stood ready to run but waited for a
 // processor, in milliseconds; -1 when the kernel does not tell.
 class RunQueueWait {
@@ -146,6 +126,30 @@ class RunQueueWait {
   int m_fd;
 };
 
+// A stall of the GUI thread: by the clock, without the waits for a
+// processor, and the phrase row where it ended.
+struct Stall {
+  double clock = 0, own = 0;
+  std::string where;
+};
+
+// The longest stalls of a stretch of playback.
+struct Stalls {
+  static constexpr size_t kKept = 5;
+  Stall longest, longestOwn;
+  std::vector<Stall> worst;  // the kKept longest by the clock, longest first
+
+  void Add(const Stall& stall) {
+    if (stall.clock > longest.clock) longest = stall;
+    if (stall.own > longestOwn.own) longestOwn = stall;
+    if (worst.size() == kKept && stall.clock <= worst.back().clock) return;
+    worst.insert(std::upper_bound(worst.begin(), worst.end(), stall,
+                                  [](const Stall& a, const Stall& b) { return a.clock > b.clock; }),
+                 stall);
+    if (worst.size() > kKept) worst.pop_back();
+  }
+};
+
 // What the heartbeat sees of the window, at every turn of the main loop.
 struct Watch {
   CFennick2Dlg* window = nullptr;
@@ -153,8 +157,7 @@ struct Watch {
   Clock::time_point last{};
   RunQueueWait runQueue;
   double lastWait = 0;
-  double longest = 0, longestOwn = 0;
-  std::string longestWhere, longestOwnWhere;
+  Stalls atStart, atChanges;  // before the first change of file, and from it on
   std::vector<double> gaps;
   // The file whose first sound is awaited.
   std::string audio;
@@ -163,6 +166,7 @@ struct Watch {
   double startPosition = 0;
   bool awaiting = false;
   bool atHeading = false;
+  int changes = 0;
   std::vector<double> withinHeading, atHeadingChange;
 
   void Start() {
@@ -183,14 +187,9 @@ struct Watch {
     const int mark = window->ParList.GetSelectionMark();
     const std::string rowAudio = window->ParList.GetItemText(mark, par_col::kAudio);
     const std::string rowHeading = window->ParList.GetItemText(mark, par_col::kTreeId);
-    const std::string where = "at phrase row " + std::to_string(mark) + " (" + rowAudio + ")";
-    if (gap > longest) {
-      longest = gap;
-      longestWhere = where;
-    }
-    if (own > longestOwn) {
-      longestOwn = own;
-      longestOwnWhere = where;
+    if (gap >= 1.5) {
+      const Stall stall{gap, own, "at phrase row " + std::to_string(mark) + " (" + rowAudio + ")"};
+      (changes == 0 ? atStart : atChanges).Add(stall);
     }
     COcx1_player::IWMPControls* controls = window->MediaPlayer.get_controls();
     const double position = controls->get_currentPosition();
@@ -202,6 +201,7 @@ struct Watch {
       changedAt = now;
       startPosition = std::atof(window->ParList.GetItemText(mark, par_col::kBegin).c_str());
       awaiting = !first;  // the first file is the start of playback, not a change
+      if (!first) ++changes;
       return;
     }
     if (awaiting && window->MediaPlayer.get_playState() == COcx1_player::kPlaying &&
@@ -217,6 +217,14 @@ struct Watch {
 gboolean OnHeartbeat(gpointer data) {
   static_cast<Watch*>(data)->Beat();
   return G_SOURCE_CONTINUE;
+}
+
+void Report(const char* what, const Stalls& stalls) {
+  std::printf("  %s: by the clock %.1f ms %s; without the waits for a processor %.1f ms %s\n", what,
+              stalls.longest.clock, stalls.longest.where.c_str(), stalls.longestOwn.own,
+              stalls.longestOwn.where.c_str());
+  for (const Stall& stall : stalls.worst)
+    std::printf("    %.1f ms (%.1f ms without the waits) %s\n", stall.clock, stall.own, stall.where.c_str());
 }
 
 void Report(const char* what, const std::vector<double>& ms) {
@@ -238,32 +246,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  int wxArgc = 1;
-  char name[] = "file_change_stall";
-  char* wxArgv[] = {name, nullptr};
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(wxArgc, wxArgv)) {
-    std::fprintf(stderr, "no display\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  auto* loop = new wxGUIEventLoop;
-  wxEventLoopBase::SetActive(loop);
-
-  ProgramFolder = ProgramFolderOfBuild();
-  DataFolder = folder + "data/";
-  std::filesystem::create_directories(DataFolder);
-  KeyFilePath = DataFolder + "Active.kbd";
-  LoadGermanTexts();
-  if (chdir(ProgramFolder.c_str()) != 0) return 1;
-  auto* window = new CFennick2Dlg;
-  if (!window->IsOk()) {
-    std::fprintf(stderr, "no window resources in %sxrc/\n", ProgramFolder.c_str());
-    return 1;
-  }
-  wxTheApp->SetTopWindow(window);
-  window->OnInitDialog();
+  main_window_bench::Session session("file_change_stall", folder + "data/");
+  CFennick2Dlg* window = session.window();
+  if (!window) return 1;
   window->Show();
   window->PlaybackVolume = 50;
   window->AutoPlay = true;
@@ -271,24 +256,12 @@ int main(int argc, char** argv) {
   Watch watch;
   watch.window = window;
   const guint heartbeat = g_timeout_add(1, &OnHeartbeat, &watch);
-  // The event loop as the program runs it.
-  auto pump = [&](const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && Clock::now() < deadline) {
-      loop->DispatchTimeout(5);
-      wxTheApp->ProcessPendingEvents();
-      wxTheApp->ProcessIdle();
-    }
-    return done();
-  };
-  pump([] { return false; }, 1000);
+  session.PumpFor(1000);
 
   // No stored place and no title clip: the book starts at its first phrase.
   WriteScrambledLines(DataFolder + "AResume.rv", {});
   prompts::QueueAnswer(book + "ncc.html");
-  wxCommandEvent open(wxEVT_MENU, kCmdOpenBook);
-  open.SetEventObject(window);
-  window->GetEventHandler()->ProcessEvent(open);
+  session.Command(kCmdOpenBook);
   if (!window->BookOpen) {
     std::fprintf(stderr, "the book did not open\n");
     return 1;
@@ -298,25 +271,23 @@ int main(int argc, char** argv) {
   watch.Start();
   const int lastRow = window->ParList.GetItemCount() - 1;
   const double seconds = kHeadings * kFilesPerHeading * kFileSeconds;
-  const bool through = pump([&] { return window->ParList.GetSelectionMark() >= lastRow; },
-                            static_cast<int>(seconds * 1000 * 3));
+  const bool through = session.PumpUntil([&] { return window->ParList.GetSelectionMark() >= lastRow; },
+                                         static_cast<int>(seconds * 1000 * 3));
   watch.measuring = false;
   if (!through) std::fprintf(stderr, "playback did not reach the last file\n");
 
   std::printf(
       "longest GUI-thread stall while %d headings of %d files each played through (target: under 50 ms):\n",
       kHeadings, kFilesPerHeading);
-  std::printf("  by the clock: %.1f ms %s; 99.9th percentile of the main loop's turns %.1f ms\n",
-              watch.longest, watch.longestWhere.c_str(), Percentile(watch.gaps, 0.999));
-  std::printf("  without the waits for a processor: %.1f ms %s\n", watch.longestOwn,
-              watch.longestOwnWhere.c_str());
+  Report("across the changes of file", watch.atChanges);
+  Report("at the start of playback, the first file", watch.atStart);
+  std::printf("  99.9th percentile of the main loop's turns: %.1f ms\n", Percentile(watch.gaps, 0.999));
   std::printf("change of file to its first sound:\n");
   Report("within a heading", watch.withinHeading);
   Report("at a change of heading, after its sound prompt", watch.atHeadingChange);
 
   g_source_remove(heartbeat);
-  window->ExitPlayer();
-  pump([] { return false; }, 300);
+  session.End();
   if (temporary) std::filesystem::remove_all(folder);
   return through ? 0 : 1;
 }

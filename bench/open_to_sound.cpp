@@ -12,11 +12,6 @@
 // KEL_ORVANE_AUDIO_SINK when set, else to "fakesink sync=true" (real-time
 // pace without a sound card). The first sound is the first buffer that
 // reaches the sink.
-#include <unistd.h>
-#include <wx/evtloop.h>
-#include <wx/log.h>
-#include <wx/wx.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,50 +19,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/big_book.h"
+#include "bench/main_window_bench.h"
 #include "platform/prompts.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
-#include "player/app/ui_texts.h"
-#include "player/book/folders.h"
 #include "player/book/scrambled_file.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using main_window_bench::Clock;
+using main_window_bench::Ms;
+using main_window_bench::Percentile;
 constexpr int kOpenRuns = 3;
 constexpr int kPhraseSteps = 60;
-
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
-
-wxGUIEventLoop* g_loop = nullptr;
-
-bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (Clock::now() >= deadline) return done();
-    g_loop->DispatchTimeout(2);
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-  }
-  return true;
-}
-
-double Ms(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  return values[static_cast<size_t>(p * (values.size() - 1))];
-}
 
 // What the big book names but does not hold: its text documents, one span
 // per phrase, and its audio, one 102-second file behind every heading's name.
@@ -95,13 +63,6 @@ bool CompleteBook(const std::string& folder) {
   return true;
 }
 
-// The built program folder: KEL_PROGRAM_DIR, else build/program beside build/bench.
-std::string ProgramFolderOfBuild() {
-  if (const char* dir = std::getenv("KEL_PROGRAM_DIR")) return std::string(dir) + "/";
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-  return (exe.parent_path().parent_path() / "program").string() + "/";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,34 +78,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  int wxArgc = 1;
-  char name[] = "open_to_sound";
-  char* wxArgv[] = {name, nullptr};
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(wxArgc, wxArgv)) {
-    std::fprintf(stderr, "no display\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  delete wxLog::SetActiveTarget(new wxLogStderr);
-  g_loop = new wxGUIEventLoop;
-  wxEventLoopBase::SetActive(g_loop);
-
-  ProgramFolder = ProgramFolderOfBuild();
-  DataFolder = folder + "data/";
-  std::filesystem::create_directories(DataFolder);
-  KeyFilePath = DataFolder + "Active.kbd";
-  LoadGermanTexts();
-  if (chdir(ProgramFolder.c_str()) != 0) return 1;
-  auto* window = new CFennick2Dlg;
-  if (!window->IsOk()) {
-    std::fprintf(stderr, "no window resources in %sxrc/\n", ProgramFolder.c_str());
-    return 1;
-  }
-  wxTheApp->SetTopWindow(window);
-  window->OnInitDialog();
+  main_window_bench::Session session("open_to_sound", folder + "data/");
+  CFennick2Dlg* window = session.window();
+  if (!window) return 1;
   window->PlaybackVolume = 50;
-  PumpUntil([] { return false; }, 500);
+  session.PumpFor(500);
 
   std::atomic<int> starts{0};
   std::atomic<int64_t> startedAt{0};
@@ -152,13 +90,9 @@ int main(int argc, char** argv) {
     startedAt = Clock::now().time_since_epoch().count();
     ++starts;
   });
-  auto send = [&](int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(event);
-  };
+  auto send = [&](int id) { session.Command(id); };
   auto firstSoundSince = [&](Clock::time_point from, int startsBefore) {
-    if (!PumpUntil([&] { return starts > startsBefore; }, 20000)) return -1.0;
+    if (!session.PumpUntil([&] { return starts > startsBefore; }, 20000)) return -1.0;
     return Ms(from, Clock::time_point(Clock::duration(startedAt.load())));
   };
 
@@ -193,12 +127,12 @@ int main(int argc, char** argv) {
   std::vector<double> toNext;
   int heading = 0;
   for (int step = 0; step < kPhraseSteps; ++step) {
-    PumpUntil([] { return false; }, 150);  // a moment of listening
+    session.PumpFor(150);  // a moment of listening
     const int mark = window->ParList.GetSelectionMark();
     if (window->ParList.GetItemText(mark, par_col::kTreeId) !=
         window->ParList.GetItemText(mark + 1, par_col::kTreeId)) {
       window->SelectHeadingById(++heading);
-      PumpUntil([] { return false; }, 300);
+      session.PumpFor(300);
       continue;
     }
     const int before = starts;
@@ -216,8 +150,7 @@ int main(int argc, char** argv) {
       "worst %.1f ms (%zu steps)\n",
       Percentile(toNext, 0.5), Percentile(toNext, 0.9), Percentile(toNext, 1.0), toNext.size());
 
-  window->ExitPlayer();
-  PumpUntil([] { return false; }, 300);
+  session.End();
   if (temporary) std::filesystem::remove_all(folder);
   return 0;
 }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "platform/gst_audio.h"
 #include "player/book/book_file_lookup.h"
@@ -22,17 +24,71 @@ constexpr guint kPlayFlagSoftVolume = 1 << 4;
 double ToSeconds(gint64 ns) { return static_cast<double>(ns) / GST_SECOND; }
 gint64 ToNanoseconds(double seconds) { return static_cast<gint64>(seconds * GST_SECOND + 0.5); }
 
+// Takes pipelines that are done with to NULL and lets them go, on a thread of
+// its own: tearing a pipeline down joins its streaming threads and closes its
+// sink, which would hold up the GUI thread at every change of file. Started
+// at the first pipeline handed over; Stop() waits for the ones still queued.
+class PipelineReaper {
+ public:
+  ~PipelineReaper() { Stop(); }
+
+  // Takes over the caller's reference.
+  void Take(GstElement* pipeline) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(pipeline);
+    if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+    m_wake.notify_one();
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stopping = true;
+      m_wake.notify_one();
+    }
+    if (m_thread.joinable()) m_thread.join();
+    m_stopping = false;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+      if (m_queue.empty()) return;  // stopping, and nothing left
+      GstElement* pipeline = m_queue.front();
+      m_queue.pop_front();
+      lock.unlock();
+      gst_element_set_state(pipeline, GST_STATE_NULL);
+      gst_object_unref(pipeline);
+      lock.lock();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<GstElement*> m_queue;
+  bool m_stopping = false;
+  std::thread m_thread;
+};
+
 }  // namespace
 
 // Owns the playbin, its bus watch and the queue of events not yet delivered.
-// Everything but the first-buffer probe runs on the GUI thread.
+// Everything but the sink's probe runs on the GUI thread.
+//
+// A medium that closes (another file, "", an error) takes its playbin with
+// it: the playbin is cut off (its bus watch goes, its sink lets nothing more
+// through and tells this player nothing more) and handed to the reaper, and
+// a fresh one takes its place. The next medium thus never waits for the last
+// one's teardown, and nothing of the last one reaches the player any more.
 class COcx1_player::Impl {
  public:
   Impl();
   ~Impl();
 
   void Open(const std::string& path);
-  // Takes the pipeline to NULL and forgets the medium's preroll and seek.
+  // Lets the medium's playbin go (see above) and forgets its preroll and seek.
   void CloseMedium();
   void Play();
   void Pause();
@@ -73,6 +129,20 @@ class COcx1_player::Impl {
     int state;
   };
 
+  // What the sink's probe (a streaming thread) works for: this player while
+  // the sink belongs to its current playbin, none once the playbin is cut
+  // off. Freed with the probe.
+  struct SinkTap {
+    std::mutex mutex;
+    Impl* player;  // guarded by mutex
+  };
+
+  // A fresh playbin in NULL, with its bus watch, the player's volume and mute.
+  void BuildPipeline();
+  // Cuts the playbin off and hands it to the reaper (on the last step of
+  // closing: tears it down here); none is left.
+  void DropPipeline(bool here);
+
   // GUI thread: the one dispatch function of the bus.
   static gboolean OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
   // GUI thread (idle source on the default context): delivers queued events.
@@ -90,10 +160,13 @@ class COcx1_player::Impl {
   void InstallSink();
 
   GstElement* m_playbin = nullptr;
+  bool m_playbinUsed = false;  // m_playbin has left NULL
+  SinkTap* m_tap = nullptr;    // of the sink in m_playbin, owned by its probe
+  PipelineReaper m_reaper;
   guint m_busWatch = 0;
   guint m_deliverSource = 0;
   std::deque<Event> m_events;
-  std::string m_installedSink = "-";          // description of the sink in m_playbin
+  std::string m_installedSink;                // description of the sink in m_playbin
   bool m_prerolled = false;                   // the open medium has reached PAUSED once
   bool m_holding = false;                     // the sound waits for HoldSound(false)
   bool m_seekPending = false;                 // m_seekTarget waits for the preroll
@@ -107,19 +180,33 @@ class COcx1_player::Impl {
 
 COcx1_player::Impl::Impl() {
   if (!gst_audio::EnsureGstreamer()) return;
+  BuildPipeline();
+}
+
+COcx1_player::Impl::~Impl() { Shutdown(); }
+
+void COcx1_player::Impl::BuildPipeline() {
   m_playbin = gst_element_factory_make("playbin", nullptr);
   if (!m_playbin) {
-    fprintf(stderr, "GStreamer has no playbin: no audio can play\n");
+    static bool told = false;
+    if (!told) fprintf(stderr, "GStreamer has no playbin: no audio can play\n");
+    told = true;
     return;
   }
   gst_object_ref_sink(m_playbin);
+  m_playbinUsed = false;
+  m_installedSink.clear();  // never a description: the new playbin gets its sink
+  m_sinkSegmentSeqnum = GST_SEQNUM_INVALID;
+  m_landedSeqnum = GST_SEQNUM_INVALID;
   g_object_set(m_playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
   if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr)) {
     g_object_set(m_playbin, "audio-filter", tempo, nullptr);
   } else {
-    fprintf(stderr, "GStreamer has no scaletempo: speed changes will change the pitch\n");
+    static bool told = false;
+    if (!told) fprintf(stderr, "GStreamer has no scaletempo: speed changes will change the pitch\n");
+    told = true;
   }
-  g_object_set(m_playbin, "volume", m_volume / 100.0, "mute", FALSE, nullptr);
+  g_object_set(m_playbin, "volume", m_volume / 100.0, "mute", m_mute ? TRUE : FALSE, nullptr);
   GstBus* bus = gst_element_get_bus(m_playbin);
   // On GLib's global default context, which wxGTK's event loop runs on the
   // GUI thread, whatever thread-default context the caller has.
@@ -130,7 +217,28 @@ COcx1_player::Impl::Impl() {
   gst_object_unref(bus);
 }
 
-COcx1_player::Impl::~Impl() { Shutdown(); }
+void COcx1_player::Impl::DropPipeline(bool here) {
+  if (m_busWatch) g_source_remove(m_busWatch);
+  m_busWatch = 0;
+  if (m_tap) {
+    std::lock_guard<std::mutex> lock(m_tap->mutex);
+    m_tap->player = nullptr;
+  }
+  m_tap = nullptr;
+  if (!m_playbin) return;
+  // Whatever the bus still holds of it is old news.
+  if (GstBus* bus = gst_element_get_bus(m_playbin)) {
+    gst_bus_set_flushing(bus, TRUE);
+    gst_object_unref(bus);
+  }
+  if (here || !m_playbinUsed) {
+    gst_element_set_state(m_playbin, GST_STATE_NULL);
+    gst_object_unref(m_playbin);
+  } else {
+    m_reaper.Take(m_playbin);
+  }
+  m_playbin = nullptr;
+}
 
 void COcx1_player::Impl::Shutdown() {
   m_onPlayStateChange = nullptr;
@@ -142,13 +250,9 @@ void COcx1_player::Impl::Shutdown() {
   m_events.clear();
   if (m_deliverSource) g_source_remove(m_deliverSource);
   m_deliverSource = 0;
-  if (m_busWatch) g_source_remove(m_busWatch);
-  m_busWatch = 0;
-  if (m_playbin) {
-    gst_element_set_state(m_playbin, GST_STATE_NULL);
-    gst_object_unref(m_playbin);
-    m_playbin = nullptr;
-  }
+  DropPipeline(true);
+  // The playbins handed over before are gone once it returns.
+  m_reaper.Stop();
   m_openState = kOpenUndefined;
   m_playState = kStopped;
 }
@@ -163,19 +267,29 @@ void COcx1_player::Impl::InstallSink() {
   GstElement* sink = gst_audio::MakeAudioSink(m_sinkDescription);
   if (!sink) sink = gst_element_factory_make("autoaudiosink", nullptr);
   if (!sink) return;
+  if (m_tap) {
+    // The sink it belonged to goes out of the playbin.
+    std::lock_guard<std::mutex> lock(m_tap->mutex);
+    m_tap->player = nullptr;
+  }
+  m_tap = nullptr;
   if (GstPad* pad = gst_element_get_static_pad(sink, "sink")) {
+    m_tap = new SinkTap{{}, this};
     gst_pad_add_probe(
         pad,
         static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-        &Impl::OnSinkData, this, nullptr);
+        &Impl::OnSinkData, m_tap, [](gpointer tap) { delete static_cast<SinkTap*>(tap); });
     gst_object_unref(pad);
   }
   g_object_set(m_playbin, "audio-sink", sink, nullptr);
 }
 
 void COcx1_player::Impl::CloseMedium() {
-  gst_element_set_state(m_playbin, GST_STATE_NULL);
+  if (m_playbinUsed) {
+    DropPipeline(false);
+    BuildPipeline();
+  }
   m_prerolled = false;
   m_seekPending = false;
   m_seekSeqnum = GST_SEQNUM_INVALID;
@@ -184,8 +298,9 @@ void COcx1_player::Impl::CloseMedium() {
 
 void COcx1_player::Impl::Open(const std::string& path) {
   if (!m_playbin) return;
-  // Going to NULL also flushes the bus: nothing of the old medium arrives later.
+  // Nothing of the old medium arrives later: it leaves with its playbin.
   CloseMedium();
+  if (!m_playbin) return;
   m_url = path;
   SetPlayState(kStopped);
   if (path.empty()) {
@@ -199,6 +314,7 @@ void COcx1_player::Impl::Open(const std::string& path) {
   g_object_set(m_playbin, "uri", uri.c_str(), nullptr);
   m_openState = kMediaOpening;
   m_probeArmed = true;
+  m_playbinUsed = true;
   // The rest happens on the bus: ASYNC_DONE opens, ERROR fails.
   gst_element_set_state(m_playbin, GST_STATE_PAUSED);
 }
@@ -388,7 +504,12 @@ void COcx1_player::Impl::HandleError(GstMessage* message) {
 }
 
 GstPadProbeReturn COcx1_player::Impl::OnSinkData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-  auto* self = static_cast<Impl*>(data);
+  auto* tap = static_cast<SinkTap*>(data);
+  std::lock_guard<std::mutex> tapLock(tap->mutex);
+  Impl* self = tap->player;
+  // A playbin on its way out: its last sound is not heard.
+  if (!self)
+    return (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
   if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) self->m_sinkSegmentSeqnum = gst_event_get_seqnum(event);

@@ -95,28 +95,57 @@ std::string AttributeText(const std::string& text) {
   return out;
 }
 
-// Removes the opening tag at `at` and the "</span>" that closes it (spans
-// inside the mark, such as search-term marks, are skipped over).
-void RemoveSpanAt(std::string& html, size_t at, size_t tagLength) {
-  html.erase(at, tagLength);
-  int depth = 0;
-  for (size_t i = at; i < html.size();) {
-    if (html.compare(i, 7, "</span>") == 0) {
-      if (depth == 0) {
-        html.erase(i, 7);
-        return;
+// Moves the phrase mark, all in one script of the page (every script is a
+// round trip to the page's process): takes the old mark away (its opening
+// tag, as WebKit wrote it back, and the "</span>" that closes it; spans
+// inside the mark, such as search-term marks, are skipped over), marks the
+// new phrase with the tag given (none when it is ""), and scrolls the
+// phrase's top to half a view below the top of the view. Answers "-" when
+// the phrase is not in the page, else "+", the new mark's opening tag as
+// WebKit wrote it back ("" when none was made), a line break and the
+// phrase's text.
+const char kMovePhraseMarkScript[] = R"JS((function(oldId, oldTag, id, tag, view, half) {
+  var unmark = function(html, at) {
+    html = html.substring(0, at) + html.substring(at + oldTag.length);
+    var depth = 0;
+    for (var i = at; i < html.length;) {
+      if (html.startsWith('</span>', i)) {
+        if (depth === 0) return html.substring(0, i) + html.substring(i + 7);
+        --depth;
+        i += 7;
+      } else if (html.startsWith('<span', i) && i + 5 < html.length &&
+                 (html.charAt(i + 5) === ' ' || html.charAt(i + 5) === '>')) {
+        ++depth;
+        i += 5;
+      } else {
+        ++i;
       }
-      --depth;
-      i += 7;
-    } else if (html.compare(i, 5, "<span") == 0 && i + 5 < html.size() &&
-               (html[i + 5] == ' ' || html[i + 5] == '>')) {
-      ++depth;
-      i += 5;
-    } else {
-      ++i;
     }
+    return html;
+  };
+  var old = oldId === null ? null : document.getElementById(oldId);
+  if (old) {
+    var html = old.innerHTML, at = html.indexOf(oldTag);
+    old.innerHTML = at >= 0 ? unmark(html, at) : html;
   }
-}
+  var e = document.getElementById(id);
+  if (!e) return '-';
+  var written = '';
+  if (tag) {
+    e.innerHTML = tag + e.innerHTML + '</span>';
+    var back = e.innerHTML, end = back.indexOf('>');
+    if (back.startsWith('<span') && end >= 0) written = back.substring(0, end + 1);
+  }
+  var text = e.innerText;
+  e.scrollIntoView(true);
+  var body = document.body;
+  if (body) {
+    var s = document.scrollingElement ? document.scrollingElement : body;
+    var height = Math.trunc(Number(s.scrollHeight)), top = Math.trunc(Number(s.scrollTop));
+    s.scrollTop = height - top > view ? top - half : height;
+  }
+  return '+' + written + '\n' + text;
+}))JS";
 
 // Wraps each occurrence of the (lower-case) term in the text of the body in a
 // span with the given style, skipping scripts, styles and text already
@@ -264,43 +293,38 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   // the current-text field: the phrase still being heard goes back there.
   if (same && EqualNoCase(fragment, memory.textFragment)) SetCurrentText(memory.text);
   if (!same) {
-    // 5. Take the previous mark away.
-    if (!memory.markedFragment.empty() && !memory.writtenTag.empty() && EqualNoCase(page, memory.lastPage) &&
-        BookInfo == memory.lastBook) {
-      if (const std::optional<HtmlElement> old = document->getElementById(memory.markedFragment)) {
-        std::string html = old->get_innerHTML();
-        const size_t at = html.find(memory.writtenTag);
-        if (at != std::string::npos) RemoveSpanAt(html, at, memory.writtenTag.size());
-        old->put_innerHTML(html);
-      }
-    }
+    // 5. The previous mark goes (in the script below).
+    const bool unmark = !memory.markedFragment.empty() && !memory.writtenTag.empty() &&
+                        EqualNoCase(page, memory.lastPage) && BookInfo == memory.lastBook;
+    const std::string oldId = unmark ? JsStringLiteral(memory.markedFragment) : "null";
     memory.markedFragment.clear();
     memory.textFragment.clear();
     // 6. The tag of the current style (the last one when no style is set).
     const std::string style = HighlightStyleAttribute();
     if (!style.empty()) memory.builtTag = "<span style=\"" + style + "\">";
-    // 7. Mark the phrase.
-    if (const std::optional<HtmlElement> element = document->getElementById(fragment)) {
+    // 7. Mark the phrase and bring it to mid-view.
+    const int view = TextView->get_Height();
+    const std::optional<std::string> moved = TextView->RunScript(
+        std::string(kMovePhraseMarkScript) + "(" + oldId + "," + JsStringLiteral(memory.writtenTag) + "," +
+        JsStringLiteral(fragment) + "," + JsStringLiteral(memory.builtTag) + "," + std::to_string(view) +
+        "," + std::to_string(view / 2) + ")");
+    if (moved && !moved->empty() && (*moved)[0] == '+') {
+      // The tag WebKit wrote back ends at its first ">"; the text follows the line break.
+      std::string rest = moved->substr(1);
+      std::string written;
+      if (rest.rfind("<span", 0) == 0) {
+        const size_t end = rest.find('>');
+        written = rest.substr(0, end + 1);
+        rest.erase(0, end + 1);
+      }
       if (!memory.builtTag.empty()) {
-        element->put_innerHTML(memory.builtTag + element->get_innerHTML() + "</span>");
-        const std::string written = element->get_innerHTML();
-        const size_t end = written.find('>');
-        memory.writtenTag = written.rfind("<span", 0) == 0 && end != std::string::npos
-                                ? written.substr(0, end + 1)
-                                : std::string();
-        if (!memory.writtenTag.empty()) memory.markedFragment = fragment;
+        memory.writtenTag = written;
+        if (!written.empty()) memory.markedFragment = fragment;
       }
       memory.textFragment = fragment;
-      memory.text = element->get_innerText();
+      memory.text = rest.empty() ? std::string() : rest.substr(1);
       if (memory.text.empty()) OpenTrace("phrase " + fragment + ": no text in the page");
       SetCurrentText(memory.text);
-      element->scrollIntoView();
-      // Mid-view: the phrase's top half a view below the top of the view.
-      const HtmlElement body = document->body();
-      const int height = body.get_scrollHeight();
-      const int top = body.get_scrollTop();
-      const int view = TextView->get_Height();
-      body.put_scrollTop(height - top > view ? top - view / 2 : height);
     } else {
       OpenTrace("phrase " + fragment + ": not in the shown page " + location);
     }

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -348,6 +351,83 @@ TEST(MediaPlayer, EmptyUrlStopsAndCloses) {
   EXPECT_EQ(rec.player.get_playState(), COcx1_player::kStopped);
   EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), 0.0);
   EXPECT_EQ(rec.errors, 0);
+}
+
+// A file that plays when the next one is loaded is let go while the next
+// starts: none of its sound is heard after that, none of its events arrives
+// and the first-buffer probe reports the new file's first sound. The first
+// file is close to its end each time, so its end would be on its way.
+TEST(MediaPlayer, NothingOfTheLastFileComesAfterAChangeOfFile) {
+  TempFolder folder;
+  const std::string first = MakeAudio(folder, "first.wav", "1 sine 440");
+  const std::string second = MakeAudio(folder, "second.mp3", "1.5 sine 880", "-b 64");
+  RecordingPlayer rec(folder, true);
+  std::mutex mutex;
+  std::vector<double> probed;
+  rec.player.SetFirstBufferProbe([&](double position) {
+    std::lock_guard<std::mutex> lock(mutex);
+    probed.push_back(position);
+  });
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    rec.player.put_URL(first);
+    rec.controls().play();
+    ASSERT_TRUE(PumpUntil([&] { return rec.controls().get_currentPosition() > 0.7; }, 10000))
+        << "awaited: the first file close to its end";
+    rec.player.put_URL(second);
+    rec.capture.Clear();
+    rec.states.clear();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      probed.clear();
+    }
+    rec.controls().put_currentPosition(0.3);
+    ASSERT_TRUE(rec.PlayToEnd()) << "awaited: the end of the second file";
+    // Stopped by the change, then the second file from start to end.
+    EXPECT_EQ(rec.states, (std::vector<int>{1, 3, 8, 1}));
+    EXPECT_EQ(rec.errors, 0);
+    const auto heard = rec.capture.Samples();
+    EXPECT_NEAR(Seconds(heard.size()), 1.2, 0.03);
+    EXPECT_NEAR(ZeroCrossingFrequency(heard, 0, kCaptureRate / 20), 880.0, 880.0 * 0.05);
+    // The new file's prerolls at its start (before the seek, and after its
+    // end) and its sound from the seek on; the first file stood at 0.7 s and more.
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(
+        std::any_of(probed.begin(), probed.end(), [](double at) { return std::abs(at - 0.3) < 0.03; }));
+    for (const double position : probed)
+      EXPECT_TRUE(position < 0.05 || std::abs(position - 0.3) < 0.03) << position;
+  }
+  rec.player.SetFirstBufferProbe(nullptr);
+}
+
+// The file played last may still be on its way out when the player goes (a
+// window closed right after a change of file): that must end cleanly.
+TEST(MediaPlayer, APlayerGoesCleanlyRightAfterAChangeOfFile) {
+  TempFolder folder;
+  const std::string first = MakeAudio(folder, "first.mp3", "3 sine 440", "-b 64");
+  const std::string second = MakeAudio(folder, "second.wav", "3 sine 880");
+  for (const bool shutDownFirst : {false, true}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(shutDownFirst ? "shut down, then destroyed" : "destroyed") + ", round " +
+                   std::to_string(round));
+      auto rec = std::make_unique<RecordingPlayer>(folder, true);
+      rec->player.put_URL(first);
+      rec->controls().play();
+      ASSERT_TRUE(PumpUntil([&] { return rec->controls().get_currentPosition() > 0.2; }, 10000))
+          << "awaited: the first file playing";
+      rec->player.put_URL(second);
+      rec->controls().play();
+      rec->player.put_URL(first);
+      if (shutDownFirst) {
+        rec->player.Shutdown();
+        EXPECT_EQ(rec->player.get_playState(), COcx1_player::kStopped);
+        rec->player.put_URL(second);  // does nothing any more
+        EXPECT_EQ(rec->player.get_openState(), COcx1_player::kOpenUndefined);
+      }
+      rec.reset();
+      PumpFor(50);
+    }
+  }
 }
 
 TEST(MediaPlayer, PlayStatesFollowTheTransportInOrder) {

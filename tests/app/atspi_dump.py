@@ -4,9 +4,11 @@
 # Usage: atspi_dump.py [application name]  (default "KEL Orvane")
 import sys
 
-import pyatspi
+from atspi_common import PLAYER, application, each
 
-wanted = sys.argv[1] if len(sys.argv) > 1 else "KEL Orvane"
+app = application(sys.argv[1] if len(sys.argv) > 1 else PLAYER)
+if app is None:
+    sys.exit(1)
 
 
 def one_line(text):
@@ -14,30 +16,11 @@ def one_line(text):
     return text.replace("\t", " ").replace("\n", " ")
 
 
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
+for node in each(app):
     try:
         role = node.getRoleName()
         name = node.name or ""
         description = node.description or ""
     except Exception:
-        return
+        continue
     print("%s\t%s\t%s" % (role, one_line(name), one_line(description)))
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            walk(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            pass
-
-
-desktop = pyatspi.Registry.getDesktop(0)
-for app in desktop:
-    if app is not None and app.name == wanted:
-        walk(app)
-        sys.exit(0)
-sys.exit(1)

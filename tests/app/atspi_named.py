@@ -7,30 +7,17 @@ import sys
 
 import pyatspi
 
+from atspi_common import PLAYER, application, each
+
 name = sys.argv[1]
-wanted = sys.argv[2] if len(sys.argv) > 2 else "KEL Orvane"
-
-
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
+app = application(sys.argv[2] if len(sys.argv) > 2 else PLAYER)
+if app is None:
+    sys.exit(1)
+for node in each(app):
     try:
         role = node.getRoleName()
         if node.name == name and role != "label":
             states = [pyatspi.stateToString(s) for s in node.getState().getStates()]
             print("%s\t%s" % (role, ",".join(states)))
-        count = node.childCount
     except Exception:
-        return
-    for i in range(count):
-        try:
-            walk(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            pass
-
-
-for app in pyatspi.Registry.getDesktop(0):
-    if app is not None and app.name == wanted:
-        walk(app)
-        sys.exit(0)
-sys.exit(1)
+        pass

@@ -24,29 +24,17 @@ import time
 
 import pyatspi
 
+import atspi_common
+
 FIELD = "Aktuelle Textzeile"
 
 
-def find(node, role, name=None, depth=0):
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.getRoleName() == role and (name is None or node.name == name):
-            return node
-        for i in range(node.childCount):
-            found = find(node.getChildAtIndex(i), role, name, depth + 1)
-            if found:
-                return found
-    except Exception:
-        return None
-    return None
+def find(node, role, name=None):
+    return atspi_common.find(node, lambda n: n.getRoleName() == role and (name is None or n.name == name))
 
 
 def player():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "KEL Orvane":
-            return app
-    return None
+    return atspi_common.application()
 
 
 def tree():

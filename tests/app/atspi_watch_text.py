@@ -8,34 +8,14 @@ import time
 
 import pyatspi
 
+from atspi_common import PLAYER, application, find
+
 name = sys.argv[1]
-wanted = sys.argv[2] if len(sys.argv) > 2 else "KEL Orvane"
-
-
-def find(node, depth=0):
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.name == name and node.getRole() == pyatspi.ROLE_TEXT:
-            return node
-        count = node.childCount
-    except Exception:
-        return None
-    for i in range(count):
-        try:
-            found = find(node.getChildAtIndex(i), depth + 1)
-        except Exception:
-            found = None
-        if found is not None:
-            return found
-    return None
-
+wanted = sys.argv[2] if len(sys.argv) > 2 else PLAYER
 
 field = None
 while field is None:
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == wanted:
-            field = find(app)
+    field = find(application(wanted), lambda n: n.name == name and n.getRole() == pyatspi.ROLE_TEXT)
     if field is None:
         time.sleep(0.2)
 

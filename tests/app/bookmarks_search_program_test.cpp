@@ -167,30 +167,9 @@ std::string HitStates(PlayerRun& run, const std::string& expected) {
   return States(run.Session(), "Suche", {"Nächstes", "Vorheriges"}, expected);
 }
 
-// Waits until the capture stops growing: paused or stopped.
-bool AudioStops(PlayerRun& run, int timeoutMs = 10000) {
-  size_t last = run.Audio().SampleCount();
-  int still = 0;
-  return WaitUntil(
-      [&] {
-        const size_t now = run.Audio().SampleCount();
-        still = now == last ? still + 1 : 0;
-        last = now;
-        return still >= 8;  // 0.4 s without a sample
-      },
-      timeoutMs);
-}
-
-// Every fourth sample, each the mean of four: sound at a quarter of the
-// capture rate, enough to tell speech apart, and quick to compare.
+// Sound at a quarter of the capture rate (see audio_fixtures::Quartered).
 constexpr int kSlowRate = kRate / 4;
-std::vector<int16_t> Slow(const std::vector<int16_t>& samples) {
-  std::vector<int16_t> slow(samples.size() / 4);
-  for (size_t i = 0; i < slow.size(); ++i)
-    slow[i] = static_cast<int16_t>(
-        (samples[4 * i] + samples[4 * i + 1] + samples[4 * i + 2] + samples[4 * i + 3]) / 4);
-  return slow;
-}
+using audio_fixtures::Quartered;
 
 // The time in source (seconds) from which the capture plays, given that it
 // should be about expected: NaN when the capture is not that source there.
@@ -203,19 +182,6 @@ double HeardFrom(const std::vector<int16_t>& heard, const std::vector<int16_t>& 
                               kSlowRate * 45 / 100, &correlation);
   if (correlation < 0.6) return std::nan("");
   return expected + static_cast<double>(lag) / kSlowRate;
-}
-
-// Where in heard (seconds from its start) the first 0.15 s of the clip at
-// clipBegin of source is heard, searched within the first withinSeconds; -1
-// when it is not heard there. Both at kSlowRate.
-double HeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double clipBegin,
-               double withinSeconds) {
-  const long half = static_cast<long>(withinSeconds / 2 * kSlowRate);
-  double correlation = 0;
-  const long lag = audio_fixtures::BestLag(source, static_cast<size_t>((clipBegin + 0.03) * kSlowRate),
-                                           kSlowRate * 15 / 100, heard, half, half, &correlation);
-  if (correlation < 0.6) return -1;
-  return static_cast<double>(half + lag) / kSlowRate;
 }
 
 struct Bookmark {
@@ -299,7 +265,7 @@ TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTh
   };
   std::vector<std::vector<int16_t>> sources;
   for (int b = 0; b < 3; ++b)
-    sources.push_back(Slow(spoken_book::SourceSamples(book, book.clips[headings[b]][0].audio, kRate)));
+    sources.push_back(Quartered(spoken_book::SourceSamples(book, book.clips[headings[b]][0].audio, kRate)));
   // Paused between the steps, so that what is captured after a key is the
   // jump's alone (a jump to another heading plays from a pause), and so that
   // the reading does not go on into the bookmark of the next step.
@@ -313,7 +279,7 @@ TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTh
       ASSERT_TRUE(run.WaitForAudio(1.0)) << run.Stderr();
       // Paused at once, before the comparison takes its time.
       ASSERT_TRUE(run.Keys("space"));
-      const std::vector<int16_t> heard = Slow(run.Audio().Samples());
+      const std::vector<int16_t> heard = Quartered(run.Audio().Samples());
       const double time = std::atof(stored[step.bookmark].time.c_str());
       const double from = HeardFrom(heard, sources[step.bookmark], time);
       EXPECT_FALSE(std::isnan(from)) << "the bookmark's place was not heard";
@@ -393,7 +359,7 @@ TEST(SearchProgram, BookAndInTextSearchWalkedWithTheKeys) {
   std::map<std::string, std::vector<int16_t>> sources;
   for (const auto& heading : book.clips)
     if (!sources.count(heading[0].audio))
-      sources[heading[0].audio] = Slow(spoken_book::SourceSamples(book, heading[0].audio, kRate));
+      sources[heading[0].audio] = Quartered(spoken_book::SourceSamples(book, heading[0].audio, kRate));
   size_t shown = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.keys) + " to " + std::to_string(step.heading) + "/" +
@@ -415,7 +381,8 @@ TEST(SearchProgram, BookAndInTextSearchWalkedWithTheKeys) {
           << "not playing\n"
           << run.Stderr();
       const spoken_book::Clip& clip = book.clips[step.heading][step.phrase];
-      const double at = HeardAt(Slow(run.Audio().Samples()), sources.at(clip.audio), clip.Begin(), 2.2);
+      const double at = audio_fixtures::ClipHeardAt(Quartered(run.Audio().Samples()), sources.at(clip.audio),
+                                                    clip.Begin(), 2.2, kSlowRate);
       EXPECT_GE(at, 0.0) << "the hit's phrase was not heard";
       EXPECT_LT(at, 2.0) << "not sought at once";
     }

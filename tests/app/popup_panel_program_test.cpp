@@ -23,28 +23,9 @@
 
 namespace {
 
-// Waits until the capture stops growing (the player paused or stopped).
-bool AudioStops(PlayerRun& run, int timeoutMs = 10000) {
-  size_t last = run.Audio().SampleCount();
-  int still = 0;
-  return WaitUntil(
-      [&] {
-        const size_t now = run.Audio().SampleCount();
-        still = now == last ? still + 1 : 0;
-        last = now;
-        return still >= 8;  // 0.4 s without a sample
-      },
-      timeoutMs);
-}
-
 // Whether a window with that caption is on the screen (mapped).
 bool Shown(ProgramSession& session, const std::string& caption) {
   return !session.Run("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null").empty();
-}
-
-bool FocusIs(ProgramSession& session, int id, int timeoutMs = 10000) {
-  return WaitUntil([&] { return session.QueryFocus() == (kQueryFocusTag | static_cast<unsigned>(id)); },
-                   timeoutMs);
 }
 
 class PanelProgram : public ::testing::Test {

@@ -25,35 +25,15 @@ using spoken_book::SharedPagedBook;
 using spoken_book::Written;
 constexpr int kRate = audio_fixtures::kCaptureRate;
 
-// Where in heard (seconds from its start) the first 0.15 s of the clip at
-// clipBegin of the audio file is heard, searched within the first
-// withinSeconds; -1 when it is not heard there.
-double HeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double clipBegin,
-               double withinSeconds) {
-  const long half = static_cast<long>(withinSeconds / 2 * kRate);
-  double correlation = 0;
-  const long lag = audio_fixtures::BestLag(source, static_cast<size_t>((clipBegin + 0.03) * kRate),
-                                           kRate * 15 / 100, heard, half, half, &correlation);
-  if (correlation < 0.6) return -1;
-  return static_cast<double>(half + lag) / kRate;
-}
-
-// Every fourth sample's mean: enough of speech to tell where it lies, and
-// quick to search through.
-std::vector<int16_t> Quarter(const std::vector<int16_t>& samples, size_t begin, size_t end) {
-  std::vector<int16_t> out;
-  for (size_t i = begin; i + 4 <= end && i + 4 <= samples.size(); i += 4)
-    out.push_back(static_cast<int16_t>((samples[i] + samples[i + 1] + samples[i + 2] + samples[i + 3]) / 4));
-  return out;
-}
+using audio_fixtures::Quartered;
 
 // Where in source (seconds) the 0.2 s of heard from the sample from on are
 // heard, searched within the seconds around nearSeconds (the whole file
 // when negative); -1 when they are nowhere.
 double WhereInSource(const std::vector<int16_t>& heard, size_t from, const std::vector<int16_t>& source,
                      double nearSeconds = -1, double around = 0.1) {
-  const std::vector<int16_t> snippet = Quarter(heard, from, from + kRate / 5);
-  const std::vector<int16_t> reference = Quarter(source, 0, source.size());
+  const std::vector<int16_t> snippet = Quartered(heard, from, from + kRate / 5);
+  const std::vector<int16_t> reference = Quartered(source, 0, source.size());
   if (snippet.size() < static_cast<size_t>(kRate / 20)) return -1;
   const double quarterRate = kRate / 4.0;
   const long expected = nearSeconds < 0 ? static_cast<long>(reference.size() / 2)
@@ -64,20 +44,6 @@ double WhereInSource(const std::vector<int16_t>& heard, size_t from, const std::
       audio_fixtures::BestLag(snippet, 0, snippet.size(), reference, expected, reach, &correlation);
   if (correlation < 0.7) return -1;
   return static_cast<double>(expected + lag) / quarterRate;
-}
-
-// Waits until the capture stops growing (the player paused or stopped).
-bool AudioStops(PlayerRun& run, int timeoutMs = 10000) {
-  size_t last = run.Audio().SampleCount();
-  int still = 0;
-  return WaitUntil(
-      [&] {
-        const size_t now = run.Audio().SampleCount();
-        still = now == last ? still + 1 : 0;
-        last = now;
-        return still >= 8;  // 0.4 s without a sample
-      },
-      timeoutMs);
 }
 
 // Calls one of the player's methods on the session bus, as another program would.
@@ -98,10 +64,7 @@ int Asked(PlayerRun& run, const std::string& kind) {
   return count;
 }
 
-bool FocusIs(PlayerRun& run, int id) {
-  return WaitUntil(
-      [&] { return run.Session().QueryFocus() == (kQueryFocusTag | static_cast<unsigned>(id)); });
-}
+bool FocusIs(PlayerRun& run, int id) { return FocusIs(run.Session(), id); }
 
 TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
   LoadGermanTexts();  // the panel's caption
@@ -156,8 +119,8 @@ TEST(ReaderKeysProgram, PageAndGroupKeysAreHeardFromTheirPhrase) {
                                               text += line + "\n";
                                             return text;
                                           }();
-    const double at =
-        HeardAt(run.Audio().Samples(), *step.source, book.clips[step.heading][step.phrase].Begin(), 2.2);
+    const double at = audio_fixtures::ClipHeardAt(run.Audio().Samples(), *step.source,
+                                                  book.clips[step.heading][step.phrase].Begin(), 2.2, kRate);
     EXPECT_GE(at, 0.0) << "the page's phrase was not heard";
     // Sought at once (after a level sound at most), not reached by playing on.
     EXPECT_LT(at, 2.0);

@@ -105,6 +105,20 @@ std::optional<double> SourceOf(const std::vector<int16_t>& heard, double from, d
   return expected + static_cast<double>(lag) / kRate;
 }
 
+// Starts the player, opens the book from the file dialog and waits until
+// its title clip and then seconds of the book have been heard (the capture
+// holds them).
+void OpenFromTheDialogAndHear(PlayerRun& run, const SpokenBook& book, double seconds) {
+  run.SetAnswers({book.Ncc()});
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  run.Audio().Clear();
+  ASSERT_TRUE(run.Keys("ctrl+o"));
+  ASSERT_TRUE(run.WaitForAudio(book.written.clips[0][0].End() + seconds))
+      << "the title clip and " << seconds << " s of the book were not heard\n"
+      << run.Stderr() << ::testing::PrintToString(run.Session().Prompts()) << run.Audio().SampleCount();
+}
+
 // The book's stored place, checked against what was heard: heardBeforeClose
 // is the capture taken right before the player was asked to end, heardInAll
 // the capture once it had ended. The row belongs to the stored heading, and
@@ -161,15 +175,10 @@ TEST(ReadingStateProgram, ResumesTheLastBookAtTheSameHeadingPhraseAndPosition) {
   // First run: the book opened from the file dialog, heard for a while.
   PlayerRun run;
   ASSERT_TRUE(run.WriteDataFile("Settings.rv", Settings(run)));
-  run.SetAnswers({book.Ncc()});
-  std::string why;
-  ASSERT_TRUE(run.Start({}, &why)) << why;
-  run.Audio().Clear();
-  ASSERT_TRUE(run.Keys("ctrl+o"));
   // The title clip, then into the book: past the first heading's first phrases.
+  ASSERT_NO_FATAL_FAILURE(OpenFromTheDialogAndHear(run, book, 3.2));
   const double titleLength = book.written.clips[0][0].End();
-  ASSERT_TRUE(run.WaitForAudio(titleLength + 3.2))
-      << run.Stderr() << ::testing::PrintToString(run.Session().Prompts()) << run.Audio().SampleCount();
+  std::string why;
   const auto heardBeforeClose = AtBookRate(run.Audio().Samples());
   ASSERT_EQ(run.Close(), 0) << run.Stderr();
 
@@ -314,13 +323,7 @@ TEST(ReadingStateProgram, AFirstRunWithoutSettingsIsHeardAndStoresAnAudibleVolum
   TempFolder books;
   const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
   PlayerRun run;  // a fresh DataFolder: no settings file yet
-  run.SetAnswers({book.Ncc()});
-  std::string why;
-  ASSERT_TRUE(run.Start({}, &why)) << why;
-  run.Audio().Clear();
-  ASSERT_TRUE(run.Keys("ctrl+o"));
-  const double titleLength = book.written.clips[0][0].End();
-  ASSERT_TRUE(run.WaitForAudio(titleLength + 3.0)) << run.Stderr();
+  ASSERT_NO_FATAL_FAILURE(OpenFromTheDialogAndHear(run, book, 3.0));
   const auto heard = AtBookRate(run.Audio().Samples());
   ASSERT_EQ(run.Close(), 0) << run.Stderr();
   // After the title clip and the heading's prompt, the book itself is heard.

@@ -129,6 +129,26 @@ class ScreenReaderProgram : public ::testing::Test {
     return texts.empty() ? std::string() : texts.back();
   }
 
+  // The paged book opened from the file dialog with Orca running beside the
+  // player: its first phrase shown in the current-text field, then the page
+  // given the focus. The calling test returns when this failed or skipped.
+  void OpenPagedBookInThePage(double rate = 1.0) {
+    Seed(rate);
+    ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
+    StartPlayer(Paged().folder + "ncc.html");
+    if (HasFatalFailure()) return;
+    StartScreenReader();
+    if (IsSkipped() || HasFatalFailure()) return;
+    WatchCurrentText();
+    Keys("ctrl+o");
+    ASSERT_TRUE(Eventually([&] { return CurrentText() == PagedBook().headings[0].phrases[0]; }, 60000))
+        << "awaited the book's first phrase in the field\n"
+        << Joined(CurrentTexts()) << player->Stderr();
+    FocusTextView();
+    ASSERT_TRUE(Eventually([&] { return Focus() == "document frame\tTextansicht"; }))
+        << "awaited the focus in the page, it is on: " << Focus();
+  }
+
   void TearDown() override {
     if (watcher > 0) kill(watcher, SIGTERM);
     if (window) X11TopLevels(session.Display().c_str()).RequestClose(window);
@@ -217,22 +237,10 @@ TEST_F(ScreenReaderProgram, TabRingIsSpokenStopByStopWithItsNames) {
 }
 
 TEST_F(ScreenReaderProgram, KeysTypedInThePageReachThePlayerAndOrcaKeepsNone) {
-  const spoken_book::Written& book = Paged();
   const spoken_book::Book& text = PagedBook();
   // Slow, so that no phrase ends by itself while a key is on its way.
-  Seed(0.4);
-  ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
-  StartPlayer(book.folder + "ncc.html");
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  OpenPagedBookInThePage(0.4);
   if (IsSkipped() || HasFatalFailure()) return;
-  WatchCurrentText();
-  Keys("ctrl+o");
-  ASSERT_TRUE(Eventually([&] { return CurrentText() == text.headings[0].phrases[0]; }, 60000))
-      << "awaited the book's first phrase in the field\n"
-      << Joined(CurrentTexts()) << player->Stderr();
-  FocusTextView();
-  ASSERT_TRUE(Eventually([&] { return Focus() == "document frame\tTextansicht"; })) << Focus();
   size_t from = orca.Mark();
 
   const size_t keysFrom = orca.Mark();
@@ -295,22 +303,10 @@ TEST_F(ScreenReaderProgram, KeysTypedInThePageReachThePlayerAndOrcaKeepsNone) {
 }
 
 TEST_F(ScreenReaderProgram, FieldPhrasesReachTheBrailleLineAfterThePageHadTheFocus) {
-  const spoken_book::Written& book = Paged();
   const spoken_book::Book& text = PagedBook();
-  Seed();
-  ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
-  StartPlayer(book.folder + "ncc.html");
-  if (HasFatalFailure()) return;
-  StartScreenReader();
-  if (IsSkipped() || HasFatalFailure()) return;
-  WatchCurrentText();
-  Keys("ctrl+o");
-  ASSERT_TRUE(Eventually([&] { return CurrentText() == text.headings[0].phrases[0]; }, 60000))
-      << "awaited the book's first phrase in the field\n"
-      << Joined(CurrentTexts()) << player->Stderr();
   // The page has the focus.
-  FocusTextView();
-  ASSERT_TRUE(Eventually([&] { return Focus() == "document frame\tTextansicht"; })) << Focus();
+  OpenPagedBookInThePage();
+  if (IsSkipped() || HasFatalFailure()) return;
   size_t from = orca.Mark();
   // A click on the first heading's link, as a reader with some sight might.
   session.Run("xdotool mousemove --window " + std::to_string(window) + " 60 232 click 1");

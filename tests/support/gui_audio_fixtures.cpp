@@ -125,4 +125,21 @@ long BestLag(const std::vector<int16_t>& signal, size_t signal_begin, size_t len
   return best_lag;
 }
 
+std::vector<int16_t> Quartered(const std::vector<int16_t>& samples, size_t begin, size_t end) {
+  std::vector<int16_t> out;
+  for (size_t i = begin; i + 4 <= end && i + 4 <= samples.size(); i += 4)
+    out.push_back(static_cast<int16_t>((samples[i] + samples[i + 1] + samples[i + 2] + samples[i + 3]) / 4));
+  return out;
+}
+
+double ClipHeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double clipBegin,
+                   double withinSeconds, int rate) {
+  const long half = static_cast<long>(withinSeconds / 2 * rate);
+  double correlation = 0;
+  const long lag = BestLag(source, static_cast<size_t>((clipBegin + 0.03) * rate), rate * 15 / 100, heard,
+                           half, half, &correlation);
+  if (correlation < 0.6) return -1;
+  return static_cast<double>(half + lag) / rate;
+}
+
 }  // namespace audio_fixtures

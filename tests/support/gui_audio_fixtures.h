@@ -53,4 +53,15 @@ double Rms(const std::vector<int16_t>& samples, size_t begin, size_t end);
 long BestLag(const std::vector<int16_t>& signal, size_t signal_begin, size_t length,
              const std::vector<int16_t>& reference, long expected, long max_lag, double* correlation);
 
+// Every fourth sample of samples[begin, end), each the mean of four: sound at
+// a quarter of its rate, enough to tell speech apart, and quick to compare.
+std::vector<int16_t> Quartered(const std::vector<int16_t>& samples, size_t begin = 0,
+                               size_t end = static_cast<size_t>(-1));
+
+// Where in heard (seconds from its start) the first 0.15 s of the clip at
+// clipBegin of source is heard, searched within the first withinSeconds; -1
+// when it is not heard there. Both at rate samples a second.
+double ClipHeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double clipBegin,
+                   double withinSeconds, int rate);
+
 }  // namespace audio_fixtures

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,62 +14,17 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "gui_processes.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// Starts argv with the given environment; stdout into outFd and stderr into
-// errFd when >= 0, else (and for errFd -2) into /dev/null. Nothing started
-// here keeps the test's own output open, and each ends with the test: a test
-// that dies leaves no server or player behind, and ctest, which waits for
-// the test's output to close, learns of the end at once.
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int outFd, int errFd,
-          int keepFd = -1) {
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  setpgid(0, 0);
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) _exit(127);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(outFd >= 0 ? outFd : null, 1);
-  dup2(errFd >= 0 ? errFd : null, 2);
-  for (int fd = 3; fd < 1024; ++fd)
-    if (fd != keepFd) close(fd);
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  execvpe(args[0], args.data(), envp.data());
-  _exit(127);
-}
-
-std::vector<std::string> CurrentEnvironment() {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  return env;
-}
-
-void SetVar(std::vector<std::string>& env, const std::string& name, const std::string& value) {
-  const std::string prefix = name + "=";
-  for (auto it = env.begin(); it != env.end();) {
-    if (it->compare(0, prefix.size(), prefix) == 0)
-      it = env.erase(it);
-    else
-      ++it;
-  }
-  if (value != "\x01") env.push_back(prefix + value);
-}
+using test_process::CurrentEnvironment;
+using test_process::ReadOutput;
+using test_process::SetVar;
+using test_process::Spawn;
+using test_process::Stop;
 
 // Reads one line from fd within timeoutMs.
 std::string ReadLine(int fd, int timeoutMs) {
@@ -90,23 +44,6 @@ std::string ReadLine(int fd, int timeoutMs) {
     }
   }
   return line;
-}
-
-void Stop(int& pid) {
-  if (pid <= 0) return;
-  kill(-pid, SIGTERM);
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(-pid, SIGKILL);
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
 }
 
 }  // namespace
@@ -137,8 +74,8 @@ std::optional<int> ProgramProcess::WaitExit(int timeoutMs) {
   return std::nullopt;
 }
 
-std::string ProgramProcess::Stdout() const { return ReadAll(m_stdout); }
-std::string ProgramProcess::Stderr() const { return ReadAll(m_stderr); }
+std::string ProgramProcess::Stdout() const { return ReadOutput(m_stdout); }
+std::string ProgramProcess::Stderr() const { return ReadOutput(m_stderr); }
 
 std::string ProgramSession::ProgramFolder() { return std::string(KEL_PROGRAM_DIR) + "/"; }
 
@@ -196,7 +133,7 @@ std::unique_ptr<ProgramProcess> ProgramSession::Start(const std::map<std::string
                                                       const std::string& program) {
   auto env = CurrentEnvironment();
   SetVar(env, "DISPLAY", m_display);
-  SetVar(env, "WAYLAND_DISPLAY", "\x01");
+  SetVar(env, "WAYLAND_DISPLAY", test_process::kUnset);
   SetVar(env, "DBUS_SESSION_BUS_ADDRESS", m_bus);
   SetVar(env, "XDG_RUNTIME_DIR", m_folder.Path() + "run");
   SetVar(env, "XDG_DATA_HOME", m_folder.Path() + "data");
@@ -269,7 +206,7 @@ std::optional<unsigned> ProgramSession::QueryFocus() {
 
 std::vector<std::string> ProgramSession::Prompts() const {
   std::vector<std::string> lines;
-  std::istringstream in(ReadAll(PromptLog()));
+  std::istringstream in(ReadOutput(PromptLog()));
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) lines.push_back(line);
   return lines;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/x11_windows.h"
+#include "player/app/control_ids.h"
 #include "player/app/settings_file.h"
 #include "player/book/scrambled_file.h"
 #include "support/gui_audio_fixtures.h"
@@ -180,6 +181,24 @@ std::string PlayerRun::Stderr() const { return m_process ? m_process->Stderr() :
 bool PlayerRun::WaitForAudio(double seconds, int timeoutMs) {
   const size_t wanted = m_audio.SampleCount() + static_cast<size_t>(seconds * audio_fixtures::kCaptureRate);
   return WaitUntil([&] { return m_audio.SampleCount() >= wanted; }, timeoutMs);
+}
+
+bool AudioStops(PlayerRun& run, int timeoutMs) {
+  size_t last = run.Audio().SampleCount();
+  int still = 0;
+  return WaitUntil(
+      [&] {
+        const size_t now = run.Audio().SampleCount();
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 8;
+      },
+      timeoutMs);
+}
+
+bool FocusIs(ProgramSession& session, int id, int timeoutMs) {
+  return WaitUntil([&] { return session.QueryFocus() == (kQueryFocusTag | static_cast<unsigned>(id)); },
+                   timeoutMs);
 }
 
 std::string PlayerRun::DataPath(const std::string& name) const { return m_session.DataFolder() + name; }

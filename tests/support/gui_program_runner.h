@@ -153,6 +153,14 @@ inline void SeedReader(PlayerRun& run, const SeededReader& reader = {}) {
   SeedReader(run.DataPath(""), reader);
 }
 
+// Waits until the capture stops growing: the player paused or stopped (0.4 s
+// without a sample).
+bool AudioStops(PlayerRun& run, int timeoutMs = 10000);
+
+// Waits until the player's keyboard focus, as it answers on the bus, is the
+// control with that id.
+bool FocusIs(ProgramSession& session, int id, int timeoutMs = 10000);
+
 // Polls done() every 50 ms for up to ms milliseconds.
 template <typename F>
 bool WaitUntil(F done, int ms = 10000) {

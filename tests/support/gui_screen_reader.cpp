@@ -13,73 +13,23 @@
 #include <sstream>
 #include <thread>
 
+#include "gui_processes.h"
 #include "gui_program.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void WriteAll(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// Starts argv in a process group of its own with env; its output into outPath.
-int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::string& outPath) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  setpgid(0, 0);
-  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (out >= 0) {
-    dup2(out, 1);
-    dup2(out, 2);
-  }
-  const int in = open("/dev/null", O_RDONLY);
-  if (in >= 0) dup2(in, 0);
-  for (int fd = 3; fd < 1024; ++fd) close(fd);
-  std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  execvpe(args[0], args.data(), envp.data());
-  _exit(127);
-}
-
-void SetVar(std::vector<std::string>& env, const std::string& name, const std::string& value) {
-  const std::string prefix = name + "=";
-  for (auto it = env.begin(); it != env.end();)
-    it = it->compare(0, prefix.size(), prefix) == 0 ? env.erase(it) : it + 1;
-  if (!value.empty()) env.push_back(prefix + value);
-}
-
-bool Alive(int pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-
-// Asks the process group to end, then ends it.
-void Stop(int& pid) {
-  if (pid <= 0) return;
-  kill(-pid, SIGTERM);
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(-pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
-}
+using test_process::Alive;
+using test_process::ReadOutput;
+using test_process::SetVar;
+using test_process::Spawn;
+using test_process::Stop;
 
 template <typename F>
 bool Poll(F done, int ms) {
@@ -140,8 +90,8 @@ bool ScreenReader::Installed() {
 bool ScreenReader::Start(std::string* why) {
   const auto fail = [&](const std::string& what) {
     if (why)
-      *why = what + "\nOrca's output:\n" + ReadAll(m_folder + "orca.out") + "\nspeech-dispatcher's:\n" +
-             ReadAll(m_folder + "speech.out");
+      *why = what + "\nOrca's output:\n" + ReadOutput(m_folder + "orca.out") + "\nspeech-dispatcher's:\n" +
+             ReadOutput(m_folder + "speech.out");
     return false;
   };
   const std::string run = m_session.Folder().Path() + "run";
@@ -150,8 +100,7 @@ bool ScreenReader::Start(std::string* why) {
   std::filesystem::create_directories(m_folder + "speech-log");
   std::filesystem::create_directories(m_folder + "prefs");
   std::filesystem::create_directories(m_folder + "home");
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<std::string> env = test_process::CurrentEnvironment();
   SetVar(env, "DISPLAY", m_session.Display());
   SetVar(env, "DBUS_SESSION_BUS_ADDRESS", m_session.BusAddress());
   SetVar(env, "XDG_RUNTIME_DIR", run);
@@ -159,13 +108,13 @@ bool ScreenReader::Start(std::string* why) {
   SetVar(env, "XDG_CONFIG_HOME", m_folder + "home/.config");
   SetVar(env, "XDG_DATA_HOME", m_folder + "home/.local/share");
   SetVar(env, "XDG_CACHE_HOME", m_folder + "home/.cache");
-  SetVar(env, "WAYLAND_DISPLAY", "");
+  SetVar(env, "WAYLAND_DISPLAY", test_process::kUnset);
   // Orca's own words in English, whatever the machine's language.
   SetVar(env, "LANG", "C.UTF-8");
-  SetVar(env, "LANGUAGE", "");
-  SetVar(env, "LC_ALL", "");
+  SetVar(env, "LANGUAGE", test_process::kUnset);
+  SetVar(env, "LC_ALL", test_process::kUnset);
   SetVar(env, "NO_AT_BRIDGE", "1");
-  SetVar(env, "GTK_MODULES", "");
+  SetVar(env, "GTK_MODULES", test_process::kUnset);
 
   m_speech = Spawn({"speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir",
                     m_folder + "speech", "--log-dir", m_folder + "speech-log"},
@@ -190,7 +139,7 @@ bool ScreenReader::Start(std::string* why) {
 
 std::vector<std::string> ScreenReader::Lines(size_t from) const {
   std::vector<std::string> lines;
-  std::istringstream in(ReadAll(m_log));
+  std::istringstream in(ReadOutput(m_log));
   size_t number = 0;
   for (std::string line; std::getline(in, line); ++number)
     if (number >= from) lines.push_back(line);
@@ -198,7 +147,7 @@ std::vector<std::string> ScreenReader::Lines(size_t from) const {
 }
 
 size_t ScreenReader::Mark() const {
-  std::istringstream in(ReadAll(m_log));
+  std::istringstream in(ReadOutput(m_log));
   size_t count = 0;
   for (std::string line; std::getline(in, line);) ++count;
   return count;

@@ -1,0 +1,43 @@
+# What the atspi_*.py scripts share: the running player's application
+# object, and its accessible objects walked as a screen reader walks them.
+# An object that goes away or does not answer while it is looked at is
+# passed over with what lies below it.
+import pyatspi
+
+PLAYER = "KEL Orvane"
+
+
+def application(name=PLAYER):
+    """The running application of that name over AT-SPI, or None."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def each(node, depth_limit=40, depth=0):
+    """node and every object below it, in tree order (depth first)."""
+    if node is None or depth > depth_limit:
+        return
+    yield node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from each(child, depth_limit, depth + 1)
+
+
+def find(node, matches, depth_limit=40):
+    """The first object at or below node for which matches(object) holds, or None."""
+    for found in each(node, depth_limit):
+        try:
+            if matches(found):
+                return found
+        except Exception:
+            pass
+    return None

@@ -2,8 +2,8 @@
 
 #include <dlfcn.h>
 #include <glib.h>
-#include <wx/menu.h>
 #include <wx/evtloop.h>
+#include <wx/menu.h>
 #include <wx/window.h>
 
 #include <vector>
@@ -129,17 +129,25 @@ const GdkEvents& Events() {
 struct CloseRequestWatch::Impl {
   void* gdkWindow = nullptr;
   std::function<void()> onRequest;
+  bool asked = false;
   bool inputOnly = false;   // TakeInQueuedKeys runs: other events wait
   std::vector<void*> held;  // copies of the events that wait
   static Impl* current;
 
   // GUI thread: every event GDK hands to GTK while the watch lives. GTK
   // drops a close request for a window behind a modal dialog before anyone
-  // hears of it; here it is seen first.
+  // hears of it; here it is seen first. The handler is the display's one
+  // and only: the toolkit's yield (wxYield, wxEventLoop::YieldFor) puts
+  // GTK's own back when it ends, and the requests that come after that
+  // are lost. Nothing may yield that way while a watch lives (the web
+  // views wait for their scripts without it, see web_script.h).
   static void OnEvent(void* event, void* data) {
     auto* self = static_cast<Impl*>(data);
     const auto* head = static_cast<const GdkEventHead*>(event);
-    if (head->type == kGdkDelete && head->window == self->gdkWindow && self->onRequest) self->onRequest();
+    if (head->type == kGdkDelete && head->window == self->gdkWindow && self->onRequest && !self->asked) {
+      self->asked = true;
+      self->onRequest();
+    }
     if (self->inputOnly && head->type != kGdkKeyPress && head->type != kGdkKeyRelease) {
       self->held.push_back(Events().copy(event));
       return;
@@ -176,6 +184,8 @@ void TakeInQueuedKeys() {
     return;
   }
   const GdkEvents& gdk = Events();
+  // Ours again, should anything have yielded since the watch began.
+  gdk.setHandler(&CloseRequestWatch::Impl::OnEvent, watch, nullptr);
   watch->inputOnly = true;
   while (gdk.pending()) gdk.iterate(0);
   watch->inputOnly = false;

@@ -21,9 +21,10 @@ bool OpenMenuOfBar(wxMenuBar* bar, int index, bool firstSelected);
 // Sees every request of the window manager to close the top-level window
 // `top` (WM_DELETE_WINDOW: its close box, Alt+F4 on a desktop) for as long
 // as it lives, also while a modal dialog runs, when the toolkit drops such a
-// request without a word. onRequest runs on the GUI thread before the
-// toolkit handles the request. `top` must be shown. One watch at a time;
-// GUI thread only.
+// request without a word. onRequest runs once, at the first request, on
+// the GUI thread before the toolkit handles it. `top` must be shown. One
+// watch at a time; GUI thread only; nothing may call the toolkit's yield
+// while it lives (it takes the watch's place).
 class CloseRequestWatch {
  public:
   CloseRequestWatch(wxWindow* top, std::function<void()> onRequest);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/web_script.h"
 #include "platform/web_scroll.h"
 
 namespace {
@@ -38,7 +39,7 @@ class HelpFrame : public wxFrame {
         return;
       }
       wxLogNull quiet;
-      m_view->RunScript(wxString::FromUTF8(scroll));
+      RunScriptAndWait(m_view, wxString::FromUTF8(scroll), nullptr);
     });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
       s_frame = nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/js_escape.h"
+#include "platform/web_script.h"
 #include "platform/web_scroll.h"
 #include "player/book/book_file_lookup.h"
 
@@ -257,7 +258,7 @@ std::optional<std::string> CExplorer1_textview::RunScript(const std::string& scr
     wxLogNull quiet;
     // The wait for the result turns the event loop (see ScriptRunning).
     ++g_scriptDepth;
-    ok = view->RunScript(wxString::FromUTF8(script), &output);
+    ok = RunScriptAndWait(view, wxString::FromUTF8(script), &output);
     --g_scriptDepth;
   }
   if (!ok) {

@@ -1,4 +1,5 @@
 #include "player/app/main_window.h"
+#include "player/app/open_trace.h"
 
 #include <unistd.h>
 #include <wx/bmpbuttn.h>
@@ -372,6 +373,8 @@ bool CFennick2Dlg::OnInitDialog() {
 }
 
 void CFennick2Dlg::ExitPlayer() {
+  OpenTrace(std::string("close: asked") + (m_closing ? ", already closing" : "") +
+            (m_destroyHandled ? ", already gone" : "") + (m_opening > 0 ? ", while a book opens" : ""));
   if (m_closing || m_destroyHandled) return;
   // A book that is opening blocks the window or runs a dialog of its own:
   // the close is done as soon as the opening is over (OpenBook).
@@ -439,11 +442,15 @@ void CFennick2Dlg::FinishClose() {
   // result, a modal dialog) the code that started that loop returns into
   // this window afterwards: it goes only once no such loop runs.
   if (CExplorer1_textview::ScriptRunning() || ModalDepth::Count() > 0) {
+    if (!m_finishTimer)
+      OpenTrace(std::string("close: waiting for ") +
+                (CExplorer1_textview::ScriptRunning() ? "a script of the page" : "a modal loop"));
     if (!m_finishTimer) m_finishTimer = std::make_unique<CallbackTimer>([this] { FinishClose(); });
     m_finishTimer->StartOnce(20);
     return;
   }
   if (m_finishTimer) m_finishTimer->Stop();
+  OpenTrace("close: the window goes");
   Destroy();
 }
 

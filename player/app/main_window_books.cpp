@@ -77,7 +77,10 @@ bool CFennick2Dlg::OpenBook(bool playTitleClip, std::optional<int> resumeHeading
   std::vector<wxKeyEvent> typed;
   bool opened;
   {
-    CloseRequestWatch watch(this, [this] { m_closePending = true; });
+    CloseRequestWatch watch(this, [this] {
+      OpenTrace("close: asked behind the opening");
+      m_closePending = true;
+    });
     opened = ReadAndResumeBook(playTitleClip, resumeHeading, typed);
   }
   if (--m_opening > 0) return opened;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 
 #include "platform/dbus_endpoint.h"
 #include "platform/gtk_widgets.h"
@@ -604,9 +605,14 @@ void CFennick2Dlg::OnBrailleFocus() {
 }
 
 wxBitmap CFennick2Dlg::LoadButtonBitmap(int number) {
+  // Read once: the play button changes its picture at every change of file.
+  // Kept to the end of the process, never destroyed after the toolkit.
+  static auto& loaded = *new std::map<std::string, wxBitmap>;
   const std::string path = ProgramFolder + "bitmaps/" + std::to_string(number) + ".png";
+  if (const auto found = loaded.find(path); found != loaded.end()) return found->second;
   wxBitmap bitmap;
   if (access(path.c_str(), R_OK) == 0) bitmap.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+  if (bitmap.IsOk()) loaded.emplace(path, bitmap);
   return bitmap;
 }
 

@@ -88,7 +88,7 @@ TEST_P(CloseProgram, EndsOnTheFirstRequestWithTheReadingStateStored) {
   // One request only: the player must end by itself.
   const std::optional<int> status = run.Process()->WaitExit(60000);
   ASSERT_TRUE(status.has_value()) << "the player did not end within 60 s of one close request\n"
-                                  << run.Stderr();
+                                  << run.Diagnosis();
   EXPECT_EQ(*status, 0) << run.Stderr();
 
   // The reading state: the book was open, so its folder, its position and

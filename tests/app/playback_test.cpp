@@ -86,9 +86,10 @@ class Playback : public testing::Test {
     return ids ? *ids : "<no page>";
   }
 
-  // Waits until the page marks exactly the phrase at the reading position.
+  // Waits until the page marks exactly the phrase at the reading position
+  // (each look holds the marking off while it runs: see PageScript).
   bool MarkedAtReadingPosition(int timeout_ms) {
-    return PumpUntil([&] { return MarkedIds() == Cell(Mark(), par_col::kFragment); }, timeout_ms);
+    return PumpUntilEvery([&] { return MarkedIds() == Cell(Mark(), par_col::kFragment); }, 40, timeout_ms);
   }
 
   MainWindowFixture fx;

@@ -116,7 +116,7 @@ void OpenFromTheDialogAndHear(PlayerRun& run, const SpokenBook& book, double sec
   ASSERT_TRUE(run.Keys("ctrl+o"));
   ASSERT_TRUE(run.WaitForAudio(book.written.clips[0][0].End() + seconds))
       << "the title clip and " << seconds << " s of the book were not heard\n"
-      << run.Stderr() << ::testing::PrintToString(run.Session().Prompts()) << run.Audio().SampleCount();
+      << run.Diagnosis() << ::testing::PrintToString(run.Session().Prompts()) << run.Audio().SampleCount();
 }
 
 // The book's stored place, checked against what was heard: heardBeforeClose
@@ -192,7 +192,7 @@ TEST(ReadingStateProgram, ResumesTheLastBookAtTheSameHeadingPhraseAndPosition) {
   ASSERT_TRUE(run.Start({}, &why)) << why;
   run.Audio().Clear();
   ASSERT_TRUE(run.Keys("alt+l"));
-  ASSERT_TRUE(run.WaitForAudio(titleLength + 3.5)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForAudio(titleLength + 3.5)) << run.Diagnosis();
   const auto heard = AtBookRate(run.Audio().Samples());
   // This time the reader ends the player with its key.
   ASSERT_TRUE(run.Keys("alt+F4"));
@@ -256,7 +256,7 @@ TEST(ReadingStateProgram, TwoVolumesKeepTheirOwnPlacesAndTheChangeGoesOnAtTheSam
   ASSERT_TRUE(run.Start({}, &why)) << why;
   ASSERT_TRUE(run.Keys("alt+l"));
   // The title clip of volume 1, then its change heading.
-  ASSERT_TRUE(run.WaitForAudio(set.first.written.clips[0][0].End() + 0.8)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForAudio(set.first.written.clips[0][0].End() + 0.8)) << run.Diagnosis();
   ASSERT_TRUE(run.Keys("alt+w"));
   // What is heard from the moment the new volume was asked for is the new
   // volume's (the old one pauses as it closes, before the question).
@@ -268,10 +268,10 @@ TEST(ReadingStateProgram, TwoVolumesKeepTheirOwnPlacesAndTheChangeGoesOnAtTheSam
       },
       30000))
       << "Alt+W did not ask for the new volume within 30 s\n"
-      << run.Stderr();
+      << run.Diagnosis();
   run.Audio().Clear();
   ASSERT_TRUE(run.WaitForAudio(1.6, 30000)) << "1.6 s of the new volume were not heard within 30 s\n"
-                                            << run.Stderr();
+                                            << run.Diagnosis();
   const auto heard = AtBookRate(run.Audio().Samples());
   ASSERT_EQ(run.Close(), 0) << run.Stderr();
 
@@ -310,7 +310,7 @@ TEST(ReadingStateProgram, TwoVolumesKeepTheirOwnPlacesAndTheChangeGoesOnAtTheSam
   run.SetAnswers({});
   ASSERT_TRUE(run.Start({}, &why)) << why;
   ASSERT_TRUE(run.Keys("alt+l"));
-  ASSERT_TRUE(run.WaitForAudio(set.second.written.clips[0][0].End() + 0.5)) << run.Stderr();
+  ASSERT_TRUE(run.WaitForAudio(set.second.written.clips[0][0].End() + 0.5)) << run.Diagnosis();
   ASSERT_EQ(run.Close(), 0) << run.Stderr();
   const auto reopened = StoredPlace(run, set.second);
   ASSERT_TRUE(reopened);

@@ -341,7 +341,8 @@ TEST_F(Transport, TheFourStylesAndAChosenColourShowOnTheNextPhrase) {
     else
       fx.SendCommand(kCmdNextPhrase);
     ASSERT_EQ(Mark(), next);
-    EXPECT_TRUE(PumpUntil([&] { return MarkStyle() == c.style; }, 5000)) << "mark style " << MarkStyle();
+    EXPECT_TRUE(PumpUntilEvery([&] { return MarkStyle() == c.style; }, 40, 15000))
+        << "mark style " << MarkStyle();
   }
 }
 

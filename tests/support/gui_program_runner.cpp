@@ -178,6 +178,17 @@ bool PlayerRun::Answers() { return m_session.QueryFocus().has_value(); }
 
 std::string PlayerRun::Stderr() const { return m_process ? m_process->Stderr() : std::string(); }
 
+std::string PlayerRun::Diagnosis() {
+  std::string text = Stderr();
+  if (!Running() || access("/usr/bin/gdb", X_OK) != 0) return text;
+  int status = 0;
+  text += "\nthe player's threads:\n" +
+          m_session.Run("timeout 60 /usr/bin/gdb -p " + std::to_string(m_process->Pid()) +
+                            " -batch -nx -ex 'thread apply all bt 30' 2>&1 | grep -E '^(Thread|#)'",
+                        &status);
+  return text;
+}
+
 bool PlayerRun::WaitForAudio(double seconds, int timeoutMs) {
   const size_t wanted = m_audio.SampleCount() + static_cast<size_t>(seconds * audio_fixtures::kCaptureRate);
   return WaitUntil([&] { return m_audio.SampleCount() >= wanted; }, timeoutMs);

@@ -102,6 +102,9 @@ class PlayerRun {
   // The player still answers on the bus.
   bool Answers();
   std::string Stderr() const;
+  // For a failure where the player may hang: its stderr and, while it runs,
+  // what each of its threads is doing (gdb's backtraces, when gdb is there).
+  std::string Diagnosis();
 
   // Waits until at least seconds of audio more than at the call were
   // captured (false on timeout).

@@ -107,6 +107,15 @@ bool PumpUntil(const std::function<bool()>& done, int timeout_ms) {
   return true;
 }
 
+bool PumpUntilEvery(const std::function<bool()>& done, int interval_ms, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    PumpFor(interval_ms);
+  }
+  return true;
+}
+
 void PumpFor(int ms) {
   PumpUntil([] { return false; }, ms);
 }

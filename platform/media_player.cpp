@@ -117,6 +117,10 @@ class COcx1_player::Impl {
   std::mutex m_probeMutex;
   std::function<void(double)> m_probe;  // guarded by m_probeMutex
   std::atomic<bool> m_probeArmed{false};
+  // The segment whose first buffer the armed probe reports: a seek's own, so a
+  // buffer of the old place that was already on its way is not taken for the
+  // landing; invalid after an open, where any segment is the first.
+  std::atomic<guint32> m_probeSeqnum{GST_SEQNUM_INVALID};
   // Sequence numbers of the last segment that reached the sink, and of the
   // segment whose first buffer reached it; a seek's segment carries the
   // seek's number, so the second tells when a seek has landed.
@@ -313,6 +317,7 @@ void COcx1_player::Impl::Open(const std::string& path) {
   InstallSink();
   g_object_set(m_playbin, "uri", uri.c_str(), nullptr);
   m_openState = kMediaOpening;
+  m_probeSeqnum = GST_SEQNUM_INVALID;
   m_probeArmed = true;
   m_playbinUsed = true;
   // The rest happens on the bus: ASYNC_DONE opens, ERROR fails.
@@ -410,8 +415,12 @@ void COcx1_player::Impl::Seek(double seconds) {
       m_rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
       GST_SEEK_TYPE_SET, ToNanoseconds(seconds), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
   m_seekSeqnum = gst_event_get_seqnum(seek);
+  m_probeSeqnum = m_seekSeqnum;
   m_probeArmed = true;
-  if (!gst_element_send_event(m_playbin, seek)) m_seekSeqnum = GST_SEQNUM_INVALID;
+  if (!gst_element_send_event(m_playbin, seek)) {
+    m_seekSeqnum = GST_SEQNUM_INVALID;
+    m_probeSeqnum = GST_SEQNUM_INVALID;
+  }
 }
 
 void COcx1_player::Impl::SetPlayState(int state) {
@@ -515,7 +524,10 @@ GstPadProbeReturn COcx1_player::Impl::OnSinkData(GstPad* pad, GstPadProbeInfo* i
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) self->m_sinkSegmentSeqnum = gst_event_get_seqnum(event);
     return GST_PAD_PROBE_OK;
   }
-  self->m_landedSeqnum = self->m_sinkSegmentSeqnum.load();
+  const guint32 segment_seqnum = self->m_sinkSegmentSeqnum.load();
+  self->m_landedSeqnum = segment_seqnum;
+  const guint32 awaited = self->m_probeSeqnum.load();
+  if (awaited != GST_SEQNUM_INVALID && segment_seqnum != awaited) return GST_PAD_PROBE_OK;
   if (!self->m_probeArmed.exchange(false)) return GST_PAD_PROBE_OK;
   std::lock_guard<std::mutex> lock(self->m_probeMutex);
   if (!self->m_probe) return GST_PAD_PROBE_OK;

@@ -95,8 +95,15 @@ TEST(MainRoadProgram, EndedWithABookOpenItResumesThereAfterTheNextStart) {
   // Second run: Alt+L opens the last book, its title first, then the reading
   // goes on where the first run ended.
   run.SetAnswers({});
+  run.Audio().Clear();
   ASSERT_TRUE(run.Start({}, &why)) << why;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the start prompt has played
+  // The start prompt has played: all of it heard (the resampler may keep a
+  // sample or two of its end), then silence.
+  const size_t started = PromptSamples("KelOrvaneStarted.wav") - kRate / 50;
+  ASSERT_TRUE(WaitUntil([&] { return run.Audio().SampleCount() >= started; }, 60000))
+      << "the start prompt was not heard: " << run.Audio().SampleCount() << " of " << started << " samples\n"
+      << run.Diagnosis();
+  ASSERT_TRUE(AudioStops(run)) << "the start prompt did not end\n" << run.Diagnosis();
   run.Audio().Clear();
   ASSERT_TRUE(run.Keys("alt+l"));
   const double title = book.clips[0][0].End();

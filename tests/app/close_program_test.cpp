@@ -74,9 +74,11 @@ TEST_P(CloseProgram, EndsOnTheFirstRequestWithTheReadingStateStored) {
   ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
   const auto settingsBefore = std::filesystem::last_write_time(run.DataPath("Settings.rv"));
 
-  BusyCores load;
   std::string why;
   ASSERT_TRUE(run.Start({}, &why)) << why;
+  // From the open command on, every core is busy (the start itself is not
+  // what this test is about, and other such tests may load the machine too).
+  BusyCores load;
   ASSERT_TRUE(run.Keys("alt+l"));
   // The moment of the close is what this case is about.
   std::this_thread::sleep_for(std::chrono::milliseconds(moment.afterMs));

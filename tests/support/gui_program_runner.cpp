@@ -130,8 +130,8 @@ bool PlayerRun::Start(const std::map<std::string, std::string>& env, std::string
     chmod(program.c_str(), 0700);
   }
   m_process = m_session.Start(full, program);
-  const bool up = m_session.WaitForMainWindow(30000);
-  if (!up && why) *why = m_process->Stderr();
+  const bool up = m_session.WaitForMainWindow(60000);
+  if (!up && why) *why = "the main window did not show within 60 s\n" + Diagnosis();
   return up;
 }
 

@@ -27,12 +27,15 @@ constexpr int kRate = audio_fixtures::kCaptureRate;
 
 using audio_fixtures::Quartered;
 
-// Where in source (seconds) the 0.2 s of heard from the sample from on are
-// heard, searched within the seconds around nearSeconds (the whole file
-// when negative); -1 when they are nowhere.
+// Where in source (seconds) the length seconds of heard from the sample from
+// on are heard, searched within the seconds around nearSeconds (the whole
+// file when negative); -1 when they are nowhere. The book's phrases share
+// words ("Page one starts here.", "Page two starts here."), so a search of
+// the whole file wants a snippet longer than a word.
 double WhereInSource(const std::vector<int16_t>& heard, size_t from, const std::vector<int16_t>& source,
-                     double nearSeconds = -1, double around = 0.1) {
-  const std::vector<int16_t> snippet = Quartered(heard, from, from + kRate / 5);
+                     double nearSeconds = -1, double around = 0.1, double length = 0.2) {
+  const std::vector<int16_t> snippet =
+      Quartered(heard, from, from + static_cast<size_t>(length * kRate));
   const std::vector<int16_t> reference = Quartered(source, 0, source.size());
   if (snippet.size() < static_cast<size_t>(kRate / 20)) return -1;
   const double quarterRate = kRate / 4.0;
@@ -174,13 +177,16 @@ TEST(ReaderKeysProgram, SpacePausesAndGoesOnFromTheSamePlaceWhereverTheFocusIs) 
     ASSERT_TRUE(place.focus());
     ASSERT_TRUE(FocusIs(run, place.id)) << "the focus on " << place.id;
     run.Audio().Clear();
-    ASSERT_TRUE(run.WaitForAudio(0.6)) << "playing";
+    ASSERT_TRUE(run.WaitForAudio(1.0)) << "playing";
     ASSERT_TRUE(run.Keys("space"));
     ASSERT_TRUE(AudioStops(run)) << "paused";
     const std::vector<int16_t> before = run.Audio().Samples();
-    ASSERT_GT(before.size(), static_cast<size_t>(kRate / 2));
-    const double stoppedAt = WhereInSource(before, before.size() - kRate / 5, a0);
-    ASSERT_GE(stoppedAt, 0.0) << "the last sound before the pause is the book's";
+    const size_t lastStretch = kRate * 4 / 5;
+    ASSERT_GT(before.size(), lastStretch);
+    // Where the last 0.8 s before the pause are, and so where the pause was.
+    const double lastHeard = WhereInSource(before, before.size() - lastStretch, a0, -1, 0.1, 0.8);
+    ASSERT_GE(lastHeard, 0.0) << "the last sound before the pause is the book's";
+    const double stoppedAt = lastHeard + 0.6;  // where its last 0.2 s begin
     EXPECT_FALSE(run.WaitForAudio(0.3, 1500)) << "nothing heard while paused";
     run.Audio().Clear();
     ASSERT_TRUE(run.Keys("space"));
@@ -213,17 +219,43 @@ TEST(ReaderKeysProgram, SpeedAndVolumeKeysChangeWhatIsHeard) {
     const std::vector<int16_t> heard = run.Audio().Samples();
     return audio_fixtures::Rms(heard, kRate / 5, heard.size());
   };
-  const double normal = rms(0.8);
-  ASSERT_GT(normal, 100.0);
+  // How loud the heard audio is against the book's own at the same place, so
+  // that a quiet stretch of speech or a pause between phrases is no change of
+  // volume: piece by piece of a fifth of a second, each found in the book's
+  // files (a piece of a sound prompt, found nowhere, is left out), after the
+  // first piece (the volume change may still be on its way there).
+  const std::vector<std::vector<int16_t>> sources = {spoken_book::SourceSamples(book, "a0.mp3", kRate),
+                                                     spoken_book::SourceSamples(book, "a2.mp3", kRate)};
+  const auto gain = [&](double seconds) {
+    run.Audio().Clear();
+    EXPECT_TRUE(run.WaitForAudio(seconds));
+    const std::vector<int16_t> heard = run.Audio().Samples();
+    const size_t piece = kRate / 5;
+    double heardEnergy = 0, spokenEnergy = 0;
+    for (size_t from = piece; from + piece <= heard.size(); from += piece) {
+      for (const std::vector<int16_t>& source : sources) {
+        const double at = WhereInSource(heard, from, source);
+        const size_t begin = static_cast<size_t>(at * kRate);
+        if (at < 0 || begin + piece > source.size()) continue;
+        heardEnergy += std::pow(audio_fixtures::Rms(heard, from, from + piece), 2);
+        spokenEnergy += std::pow(audio_fixtures::Rms(source, begin, begin + piece), 2);
+        break;
+      }
+    }
+    EXPECT_GT(spokenEnergy, 0) << "none of the heard audio is in the book's files";
+    return spokenEnergy > 0 ? std::sqrt(heardEnergy / spokenEnergy) : 0.0;
+  };
+  const double normal = gain(0.8);
+  ASSERT_GT(normal, 0.1);
   // Shift+L six times from 50: silence; the steps stop there.
   ASSERT_TRUE(run.Keys("shift+l shift+l shift+l shift+l shift+l shift+l"));
   EXPECT_LT(rms(0.8), 1.0);
   ASSERT_TRUE(run.Keys("l"));
-  const double tenth = rms(0.8);
-  EXPECT_GT(tenth, 1.0);
+  const double tenth = gain(0.8);
+  EXPECT_GT(tenth, 0.0);
   EXPECT_LT(tenth, normal * 0.5);
   ASSERT_TRUE(run.Keys("ctrl+l"));
-  EXPECT_GT(rms(0.8), normal * 0.6);
+  EXPECT_GT(gain(0.8), normal * 0.6);
   // W six times from normal speed: 2.0, where the steps stop; the rate the
   // keys left is what the settings keep.
   ASSERT_TRUE(run.Keys("w w w w w w"));

@@ -410,6 +410,8 @@ void CFennick2Dlg::CutOffCallbacks() {
   // The text view: WebKit's events, pages on their way, scripts.
   if (TextView) TextView->CutOff();
   m_textViewComplete = nullptr;
+  m_completesTimer.Stop();
+  m_completesWaiting.clear();
   // The prompts played in turn, with what was to follow them; the media
   // player: its bus watch, queued events and handlers.
   StopUISounds();

@@ -603,7 +603,12 @@ class CFennick2Dlg : public wxFrame {
   wxTimer m_highlightTimer;  // timer 1
   wxTimer m_watchTimer;      // timer 2
   void OnTextViewComplete(const std::string& address);
+  void OnCompletesWaitingTimer();
   std::function<void(const std::string&)> m_textViewComplete;  // the text view's own handler
+  // Pages that completed while a marking ran, handled in turn once it is
+  // done; the timer looks again a moment later (timer 3).
+  std::vector<std::string> m_completesWaiting;
+  wxTimer m_completesTimer;
 
   bool m_loaded = false;
   bool m_destroyHandled = false;

@@ -27,6 +27,7 @@ std::string LastClipEnd;    // "PhrEnd" of the last row started with audio
 
 constexpr int kTimerHighlight = 1;  // one-shot, marks the phrase
 constexpr int kTimerWatch = 2;      // periodic while a clip plays
+constexpr int kTimerCompletes = 3;  // one-shot, pages that completed during a marking
 constexpr int kHighlightDelayMs = 50;
 constexpr int kWatchPeriodMs = 100;
 
@@ -45,6 +46,7 @@ void CFennick2Dlg::BindPlaybackEvents() {
   HeadingList.SetRowChangedHandler([this](const RowChange& change) { OnHeadingRowChanged(change); });
   m_highlightTimer.SetOwner(this, kTimerHighlight);
   m_watchTimer.SetOwner(this, kTimerWatch);
+  m_completesTimer.SetOwner(this, kTimerCompletes);
   Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimer(event.GetId()); });
   DockedTree->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { OnDockedTreeSelChanged(); });
   // A page that completes marks what was asked for while it loaded; that
@@ -59,13 +61,23 @@ void CFennick2Dlg::OnTextViewComplete(const std::string& address) {
   // Marking runs scripts in the page, during which events go on. Each marking
   // removes the mark the one before it made, so two must never overlap: a
   // page that completes during a marking is handled once that one is done.
+  // It waits on a timer, not as a posted call: a call that posts itself
+  // again while the marking waits would keep the toolkit's pending-event
+  // loop from ever ending, and the marking with it.
   if (PageScriptsBusy) {
-    Later([this, address] { OnTextViewComplete(address); });
+    m_completesWaiting.push_back(address);
+    if (!m_completesTimer.IsRunning()) m_completesTimer.Start(kHighlightDelayMs, wxTIMER_ONE_SHOT);
     return;
   }
   PageScriptsBusy = true;
   if (m_textViewComplete) m_textViewComplete(address);
   PageScriptsBusy = false;
+}
+
+void CFennick2Dlg::OnCompletesWaitingTimer() {
+  std::vector<std::string> waiting;
+  waiting.swap(m_completesWaiting);
+  for (const std::string& address : waiting) OnTextViewComplete(address);
 }
 
 void CFennick2Dlg::KillPlaybackTimers() {
@@ -313,6 +325,7 @@ void CFennick2Dlg::OnDockedTreeSelChanged() {
 void CFennick2Dlg::OnTimer(int timerId) {
   if (timerId == kTimerHighlight) OnHighlightTimer();
   if (timerId == kTimerWatch) OnWatchTimer();
+  if (timerId == kTimerCompletes) OnCompletesWaitingTimer();
 }
 
 void CFennick2Dlg::OnHighlightTimer() {

@@ -7,11 +7,17 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/js_escape.h"
@@ -501,6 +507,72 @@ TEST_F(MainWindowTextView, TheCurrentTextMenuGreysWhatCannotBeDone) {
   EXPECT_EQ(from, 0);
   EXPECT_EQ(to, 11);
   EXPECT_FALSE(window->OnCurrentTextCommand(1234));
+}
+
+// Ends the test program when the event loop has not come back within the
+// limit: a loop that never ends would otherwise hang the test until ctest
+// kills it, with nothing said.
+class LoopWatchdog {
+ public:
+  explicit LoopWatchdog(const char* what, int seconds = 60)
+      : m_thread([this, what, seconds] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_over; })) {
+            std::fprintf(stderr, "the event loop did not come back within %d s: %s\n", seconds, what);
+            _exit(1);
+          }
+        }) {}
+  ~LoopWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_over = true;
+    }
+    m_done.notify_one();
+    m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_over = false;
+  std::thread m_thread;
+};
+
+// A page that completes while a marking runs (its scripts wait with the event
+// loop turning) is marked once the marking is done, and meanwhile the event
+// loop goes on: the main window's own handler of the text view, as a book
+// runs it.
+TEST(MainWindowPageComplete, APageThatCompletesDuringAMarkingWaitsWithoutHoldingUpTheLoop) {
+  MainWindowFixture fx;
+  CFennick2Dlg* window = &fx.Window();
+  TempFolder folder;
+  window->SetSize(800, 600);
+  window->Show();
+  window->BookOpen = true;
+  window->BookFolder = folder.Path();
+  window->HighlightStyle = {};
+  window->HighlightStyle.background = true;
+  window->HighlightColor = "#ff8000";
+  folder.Write("one.html", Page(true, "<p id=\"a\">the phrase</p>"));
+  window->StartPageShown = false;
+  window->TextView->Navigate(folder.Path() + "one.html");
+  window->CurrentFragment = "a";
+  window->HighlightCurrentPhrase("a");  // waits for the page
+  window->PageScriptsBusy = true;       // a marking runs when the page comes
+  {
+    LoopWatchdog watchdog("a page completed during a marking");
+    ASSERT_TRUE(PumpUntil([&] { return window->TextView->get_LocationName() == folder.Path() + "one.html"; },
+                          kLoadTimeoutMs));
+    PumpFor(300);
+  }
+  const auto marks = [&] {
+    return window->TextView->RunScript("String(document.querySelectorAll('span[style]').length)").value_or("");
+  };
+  EXPECT_EQ(marks(), "0") << "marked inside the running marking";
+  window->PageScriptsBusy = false;
+  LoopWatchdog watchdog("the marking after the page");
+  EXPECT_TRUE(PumpUntilEvery([&] { return marks() == "1"; }, 40, kLoadTimeoutMs));
+  EXPECT_EQ(window->CurrentTextField->GetValue().utf8_string(), "the phrase");
 }
 
 }  // namespace

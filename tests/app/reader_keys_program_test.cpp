@@ -229,20 +229,27 @@ TEST(ReaderKeysProgram, SpeedAndVolumeKeysChangeWhatIsHeard) {
   const auto gain = [&](double seconds) {
     run.Audio().Clear();
     EXPECT_TRUE(run.WaitForAudio(seconds));
-    const std::vector<int16_t> heard = run.Audio().Samples();
     const size_t piece = kRate / 5;
     double heardEnergy = 0, spokenEnergy = 0;
-    for (size_t from = piece; from + piece <= heard.size(); from += piece) {
-      for (const std::vector<int16_t>& source : sources) {
-        const double at = WhereInSource(heard, from, source);
-        const size_t begin = static_cast<size_t>(at * kRate);
-        if (at < 0 || begin + piece > source.size()) continue;
-        heardEnergy += std::pow(audio_fixtures::Rms(heard, from, from + piece), 2);
-        spokenEnergy += std::pow(audio_fixtures::Rms(source, begin, begin + piece), 2);
-        break;
+    int found = 0;
+    // Listening on while too little of the book was heard (the window fell
+    // on a heading's sound prompt): the volume stays as the keys left it.
+    for (size_t from = piece, round = 0; found < 3 && round < 50; ++round) {
+      const std::vector<int16_t> heard = run.Audio().Samples();
+      for (; from + piece <= heard.size(); from += piece) {
+        for (const std::vector<int16_t>& source : sources) {
+          const double at = WhereInSource(heard, from, source);
+          const size_t begin = static_cast<size_t>(at * kRate);
+          if (at < 0 || begin + piece > source.size()) continue;
+          heardEnergy += std::pow(audio_fixtures::Rms(heard, from, from + piece), 2);
+          spokenEnergy += std::pow(audio_fixtures::Rms(source, begin, begin + piece), 2);
+          ++found;
+          break;
+        }
       }
+      if (found < 3 && !run.WaitForAudio(0.2)) break;
     }
-    EXPECT_GT(spokenEnergy, 0) << "none of the heard audio is in the book's files";
+    EXPECT_GE(found, 3) << "too little of the heard audio is in the book's files";
     return spokenEnergy > 0 ? std::sqrt(heardEnergy / spokenEnergy) : 0.0;
   };
   const double normal = gain(0.8);

@@ -11,11 +11,14 @@
 #   atspi_tree.py key KEY  presses KEY, waits until another row is selected
 #                          and focused (20 s at most) and prints it as
 #                          "current" does; exits 1 when none was
-#   atspi_tree.py watch ROW TEXT SECONDS
-#                          waits until the current-text field shows TEXT while
-#                          the row ROW is selected; prints every change seen
-#                          and exits 1 when another row came first or the
-#                          time ran out
+#   atspi_tree.py watch TEXT SECONDS NEXT
+#                          follows the current-text field's changes as its
+#                          text events tell them (none is missed, however
+#                          slowly this script runs; start it before the
+#                          reading, it prints "ready" once it listens) until
+#                          it shows TEXT; prints every text shown and exits 1
+#                          when a text that begins with NEXT (the next
+#                          heading's) came first or the time ran out
 # The tree is the player's "tree table", the field its "text" named
 # "Aktuelle Textzeile".
 import subprocess
@@ -111,6 +114,36 @@ def current(table):
     return (text_of(row) if row else ""), field_text()
 
 
+def watch(wanted_text, seconds, next_heading):
+    from gi.repository import GLib
+    field = find(player(), "text", FIELD)
+    if field is None:
+        print("no current-text field")
+        return 2
+    outcome = [1]
+
+    def judge(text):
+        print(text, flush=True)
+        if wanted_text in text:
+            outcome[0] = 0
+            pyatspi.Registry.stop()
+        elif next_heading and text.startswith(next_heading):
+            pyatspi.Registry.stop()
+
+    def on_insert(event):
+        if outcome[0] == 1 and event.source == field and isinstance(event.any_data, str):
+            judge(event.any_data)
+
+    pyatspi.Registry.registerEventListener(on_insert, "object:text-changed:insert")
+    print("ready", flush=True)
+    judge(field_text())
+    if outcome[0] == 0:
+        return 0
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    return outcome[0]
+
+
 def main():
     table = tree()
     if table is None:
@@ -142,20 +175,7 @@ def main():
         print("%s\t%s" % current(table))
         return 1
     if command == "watch":
-        wanted_row, wanted_text, seconds = sys.argv[2], sys.argv[3], float(sys.argv[4])
-        seen = None
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            now = current(table)
-            if now != seen:
-                print("%s\t%s" % now)
-                seen = now
-            if now[0] and now[0] != wanted_row:
-                return 1
-            if wanted_text in now[1]:
-                return 0
-            time.sleep(0.05)
-        return 1
+        return watch(sys.argv[2], float(sys.argv[3]), sys.argv[4])
     return 2
 
 

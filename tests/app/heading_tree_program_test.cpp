@@ -176,6 +176,24 @@ TEST_P(HeadingTreeProgram, ReadsTheHeadingsInTheBooksOrderAndDownAndUpVisitThem)
   }
   ASSERT_EQ(status, 0) << "awaited: the heading tree over AT-SPI\n" << Tree("current");
 
+  // The field's changes are followed from before the book opens, so that a
+  // slow machine misses none of the first heading's phrases.
+  const std::string watched = m_session.Folder().Path() + "watched.txt";
+  if (!c.firstHeadingPhrase.empty()) {
+    const std::string script =
+        m_session.Folder().Write("watch.sh", kTreeScript + " watch " + Quoted(c.firstHeadingPhrase) + " 120 " +
+                                                 Quoted(expected[1].text) + " >'" + watched + "' 2>&1\necho $? >'" +
+                                                 watched + ".status'\n");
+    m_session.Run("sh '" + script + "' >/dev/null 2>&1 &");
+    bool listening = false;
+    for (int i = 0; i < 600 && !listening; ++i) {
+      listening = m_session.Folder().Read("watched.txt").rfind("ready", 0) == 0;
+      if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(listening) << "awaited: the watch of the current-text field\n"
+                           << m_session.Folder().Read("watched.txt");
+  }
+
   // Ctrl+O, the file dialog answered with the book.
   KeysToWindow("ctrl+o");
   bool open = false;
@@ -187,11 +205,16 @@ TEST_P(HeadingTreeProgram, ReadsTheHeadingsInTheBooksOrderAndDownAndUpVisitThem)
 
   // After the title clip the first heading's own phrases follow.
   if (!c.firstHeadingPhrase.empty()) {
-    const std::string seen =
-        Tree("watch " + Quoted(expected[0].text) + " " + Quoted(c.firstHeadingPhrase) + " 90", &status);
-    EXPECT_EQ(status, 0) << "awaited: \"" << c.firstHeadingPhrase << "\" while \"" << expected[0].text
-                         << "\" is the heading; seen (heading, current text):\n"
-                         << seen;
+    std::string result;
+    for (int i = 0; i < 1500 && result.empty(); ++i) {
+      result = m_session.Folder().Read("watched.txt.status");
+      if (result.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(std::atoi(result.c_str()), 0)
+        << "awaited: \"" << c.firstHeadingPhrase << "\" before \"" << expected[1].text
+        << "\" in the current-text field (status " << result << "); seen:\n"
+        << m_session.Folder().Read("watched.txt");
+    EXPECT_FALSE(result.empty()) << "the watch did not end";
   }
 
   // The rows, every branch expanded, as a screen reader reads them.

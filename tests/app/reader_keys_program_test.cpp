@@ -254,15 +254,32 @@ TEST(ReaderKeysProgram, SpeedAndVolumeKeysChangeWhatIsHeard) {
   };
   const double normal = gain(0.8);
   ASSERT_GT(normal, 0.1);
-  // Shift+L six times from 50: silence; the steps stop there.
+  // Shift+L six times from 50: silence, once the player has taken the keys
+  // in (a busy machine may be a moment behind), and it stays; the steps stop
+  // there.
+  // (The sound prompt of a heading that begins meanwhile keeps its own
+  // volume: only the book's audio counts.)
   ASSERT_TRUE(run.Keys("shift+l shift+l shift+l shift+l shift+l shift+l"));
-  EXPECT_LT(rms(0.8), 1.0);
+  EXPECT_TRUE(WaitUntil([&] { return rms(0.4) < 1.0; }, 20000)) << "no silence after Shift+L";
+  {
+    run.Audio().Clear();
+    EXPECT_TRUE(run.WaitForAudio(0.8));
+    const std::vector<int16_t> heard = run.Audio().Samples();
+    for (size_t from = 0; from + kRate / 5 <= heard.size(); from += kRate / 5) {
+      if (audio_fixtures::Rms(heard, from, from + kRate / 5) < 1.0) continue;
+      for (const std::vector<int16_t>& source : sources)
+        EXPECT_LT(WhereInSource(heard, from, source), 0.0) << "the book heard at volume 0, " << from << " samples in";
+    }
+  }
+  // L: a tenth of the whole (only what is heard counts, so the silence before
+  // the key took effect does not).
   ASSERT_TRUE(run.Keys("l"));
   const double tenth = gain(0.8);
   EXPECT_GT(tenth, 0.0);
   EXPECT_LT(tenth, normal * 0.5);
+  // Ctrl+L: the normal volume again, once the key is taken in.
   ASSERT_TRUE(run.Keys("ctrl+l"));
-  EXPECT_GT(gain(0.8), normal * 0.6);
+  EXPECT_TRUE(WaitUntil([&] { return gain(0.4) > normal * 0.6; }, 20000)) << "not back to the normal volume";
   // W six times from normal speed: 2.0, where the steps stop; the rate the
   // keys left is what the settings keep.
   ASSERT_TRUE(run.Keys("w w w w w w"));

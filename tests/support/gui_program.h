@@ -61,7 +61,7 @@ class ProgramSession {
   std::string Run(const std::string& command, int* status = nullptr);
   // Waits until a mapped top-level window captioned "KEL - KEL Orvane" exists
   // and the player answers on the bus.
-  bool WaitForMainWindow(int timeoutMs = 20000);
+  bool WaitForMainWindow(int timeoutMs = 60000);
   // What a screen reader finds of the player over AT-SPI (with_accessibility
   // only): its accessible objects in tree order (tests/app/atspi_dump.py).
   std::vector<AccessibleNode> AccessibleTree();

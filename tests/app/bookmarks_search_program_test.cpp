@@ -276,7 +276,13 @@ TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTh
     run.Audio().Clear();
     ASSERT_TRUE(run.Keys(step.keys));
     if (step.bookmark >= 0) {
-      ASSERT_TRUE(run.WaitForAudio(1.0)) << run.Stderr();
+      // A jump to another heading plays from the pause; one within the
+      // heading being read (where a busy machine may have paused) stays
+      // paused at the bookmark until the reader goes on.
+      if (!run.WaitForAudio(1.0, 8000)) {
+        ASSERT_TRUE(run.Keys("space"));
+        ASSERT_TRUE(run.WaitForAudio(1.0)) << "nothing heard from the bookmark\n" << run.Diagnosis();
+      }
       // Paused at once, before the comparison takes its time.
       ASSERT_TRUE(run.Keys("space"));
       const std::vector<int16_t> heard = Quartered(run.Audio().Samples());

@@ -117,10 +117,6 @@ class COcx1_player::Impl {
   std::mutex m_probeMutex;
   std::function<void(double)> m_probe;  // guarded by m_probeMutex
   std::atomic<bool> m_probeArmed{false};
-  // The segment whose first buffer the armed probe reports: a seek's own, so a
-  // buffer of the old place that was already on its way is not taken for the
-  // landing; invalid after an open, where any segment is the first.
-  std::atomic<guint32> m_probeSeqnum{GST_SEQNUM_INVALID};
   // Sequence numbers of the last segment that reached the sink, and of the
   // segment whose first buffer reached it; a seek's segment carries the
   // seek's number, so the second tells when a seek has landed.
@@ -174,7 +170,7 @@ class COcx1_player::Impl {
   bool m_prerolled = false;                   // the open medium has reached PAUSED once
   bool m_holding = false;                     // the sound waits for HoldSound(false)
   bool m_seekPending = false;                 // m_seekTarget waits for the preroll
-  guint32 m_seekSeqnum = GST_SEQNUM_INVALID;  // the last seek made
+  std::atomic<guint32> m_seekSeqnum{GST_SEQNUM_INVALID};  // the last seek made; read by the sink's probe
   double m_seekTarget = 0.0;
   // Length from the file's frames, until GStreamer knows better; below 0
   // until it is first asked for.
@@ -317,7 +313,6 @@ void COcx1_player::Impl::Open(const std::string& path) {
   InstallSink();
   g_object_set(m_playbin, "uri", uri.c_str(), nullptr);
   m_openState = kMediaOpening;
-  m_probeSeqnum = GST_SEQNUM_INVALID;
   m_probeArmed = true;
   m_playbinUsed = true;
   // The rest happens on the bus: ASYNC_DONE opens, ERROR fails.
@@ -415,12 +410,8 @@ void COcx1_player::Impl::Seek(double seconds) {
       m_rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
       GST_SEEK_TYPE_SET, ToNanoseconds(seconds), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
   m_seekSeqnum = gst_event_get_seqnum(seek);
-  m_probeSeqnum = m_seekSeqnum;
   m_probeArmed = true;
-  if (!gst_element_send_event(m_playbin, seek)) {
-    m_seekSeqnum = GST_SEQNUM_INVALID;
-    m_probeSeqnum = GST_SEQNUM_INVALID;
-  }
+  if (!gst_element_send_event(m_playbin, seek)) m_seekSeqnum = GST_SEQNUM_INVALID;
 }
 
 void COcx1_player::Impl::SetPlayState(int state) {
@@ -526,7 +517,10 @@ GstPadProbeReturn COcx1_player::Impl::OnSinkData(GstPad* pad, GstPadProbeInfo* i
   }
   const guint32 segment_seqnum = self->m_sinkSegmentSeqnum.load();
   self->m_landedSeqnum = segment_seqnum;
-  const guint32 awaited = self->m_probeSeqnum.load();
+  // The armed probe reports the first buffer of the last seek's own segment,
+  // so a buffer of the old place that was already on its way is not taken
+  // for the landing; after an open (no seek) any segment is the first.
+  const guint32 awaited = self->m_seekSeqnum.load();
   if (awaited != GST_SEQNUM_INVALID && segment_seqnum != awaited) return GST_PAD_PROBE_OK;
   if (!self->m_probeArmed.exchange(false)) return GST_PAD_PROBE_OK;
   std::lock_guard<std::mutex> lock(self->m_probeMutex);

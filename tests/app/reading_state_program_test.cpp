@@ -145,18 +145,32 @@ std::optional<Place> ExpectStoredIsLastHeard(const PlayerRun& run, const SpokenB
     const auto source = book.Source(clip.audio);
     // Between the last sample taken and the pause of the exit routine the
     // player plays on, the longer the busier the machine: the position is
-    // not before what had been heard...
+    // not before what had been heard. That is looked for in the row's file
+    // up to the stored position and, when the capture ended in the file
+    // before (the player went on into the next heading meanwhile), there.
     const double end = static_cast<double>(heardBeforeClose.size()) / kRate;
-    const auto lastHeard = SourceOf(heardBeforeClose, end - 0.6, 0.4, source, stored->seconds - 1.2, 1.4);
-    EXPECT_TRUE(lastHeard) << "the end of what was heard is not the stored phrase's audio";
-    if (!lastHeard) return stored;
-    EXPECT_GE(stored->seconds, *lastHeard + 0.6 - 0.2);
+    const double reach = stored->seconds + 0.2;
+    const auto lastHeard = SourceOf(heardBeforeClose, end - 0.6, 0.4, source, reach / 2, reach / 2 + 0.1);
+    if (!lastHeard) {
+      const bool earlierFile = heading > 0 && book.written.clips[heading - 1].front().audio != clip.audio;
+      const auto previous = earlierFile ? book.Source(book.written.clips[heading - 1].front().audio)
+                                        : std::vector<int16_t>{};
+      const double length = static_cast<double>(previous.size()) / kRate;
+      EXPECT_TRUE(earlierFile && SourceOf(heardBeforeClose, end - 0.6, 0.4, previous, length / 2, length / 2))
+          << "the end of what was heard (" << end << " s) is neither in the stored row's file up to "
+          << stored->seconds << " s (row " << stored->row << ") nor in the file before it";
+    } else {
+      EXPECT_GE(stored->seconds, *lastHeard + 0.6 - 0.2);
+    }
     // ...and the audio right before it was the book's last that was heard:
     // the sound stopped there.
     const double before = stored->seconds - 0.45;
-    const auto stoppedAt = HeardAt(heardInAll, source, before, 0.4, end - 0.6 + (before - *lastHeard), 0.3);
+    const double heardEnd = static_cast<double>(heardInAll.size()) / kRate;
+    const double from = end - 0.9;
+    const auto stoppedAt =
+        HeardAt(heardInAll, source, before, 0.4, (from + heardEnd) / 2, (heardEnd - from) / 2);
     EXPECT_TRUE(stoppedAt) << "the audio before the stored position " << stored->seconds
-                           << " was not heard after what was heard at " << *lastHeard;
+                           << " was not heard after the capture's end at " << end << " s";
     if (stoppedAt && Loud(source, At(stored->seconds + 0.15), At(0.3))) {
       EXPECT_FALSE(HeardAt(heardInAll, source, stored->seconds + 0.15, 0.3, *stoppedAt + 0.6, 0.1))
           << "the audio went on past the stored position " << stored->seconds;

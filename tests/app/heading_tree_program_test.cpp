@@ -6,11 +6,9 @@
 // book goes on.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/x11_windows.h"
@@ -170,10 +168,12 @@ TEST_P(HeadingTreeProgram, ReadsTheHeadingsInTheBooksOrderAndDownAndUpVisitThem)
   ASSERT_TRUE(m_session.WaitForMainWindow()) << m_player->Stderr();
   // The player registers with the accessibility bus shortly after it shows.
   int status = 1;
-  for (int i = 0; i < 200 && status != 0; ++i) {
-    Tree("current", &status);
-    if (status != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  WaitUntil(
+      [&] {
+        Tree("current", &status);
+        return status == 0;
+      },
+      20000, 100);
   ASSERT_EQ(status, 0) << "awaited: the heading tree over AT-SPI\n" << Tree("current");
 
   // The field's changes are followed from before the book opens, so that a
@@ -181,35 +181,30 @@ TEST_P(HeadingTreeProgram, ReadsTheHeadingsInTheBooksOrderAndDownAndUpVisitThem)
   const std::string watched = m_session.Folder().Path() + "watched.txt";
   if (!c.firstHeadingPhrase.empty()) {
     const std::string script =
-        m_session.Folder().Write("watch.sh", kTreeScript + " watch " + Quoted(c.firstHeadingPhrase) + " 120 " +
-                                                 Quoted(expected[1].text) + " >'" + watched + "' 2>&1\necho $? >'" +
-                                                 watched + ".status'\n");
+        m_session.Folder().Write("watch.sh", kTreeScript + " watch " + Quoted(c.firstHeadingPhrase) +
+                                                 " 120 " + Quoted(expected[1].text) + " >'" + watched +
+                                                 "' 2>&1\necho $? >'" + watched + ".status'\n");
     m_session.Run("sh '" + script + "' >/dev/null 2>&1 &");
-    bool listening = false;
-    for (int i = 0; i < 600 && !listening; ++i) {
-      listening = m_session.Folder().Read("watched.txt").rfind("ready", 0) == 0;
-      if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool listening =
+        WaitUntil([&] { return m_session.Folder().Read("watched.txt").rfind("ready", 0) == 0; }, 60000, 100);
     ASSERT_TRUE(listening) << "awaited: the watch of the current-text field\n"
                            << m_session.Folder().Read("watched.txt");
   }
 
   // Ctrl+O, the file dialog answered with the book.
   KeysToWindow("ctrl+o");
-  bool open = false;
-  for (int i = 0; i < 600 && !open; ++i) {
-    open = !Current()[0].empty();
-    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const bool open = WaitUntil([&] { return !Current()[0].empty(); }, 60000, 100);
   ASSERT_TRUE(open) << "awaited: a selected heading in the tree after the book opened";
 
   // After the title clip the first heading's own phrases follow.
   if (!c.firstHeadingPhrase.empty()) {
     std::string result;
-    for (int i = 0; i < 1500 && result.empty(); ++i) {
-      result = m_session.Folder().Read("watched.txt.status");
-      if (result.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    WaitUntil(
+        [&] {
+          result = m_session.Folder().Read("watched.txt.status");
+          return !result.empty();
+        },
+        150000, 100);
     EXPECT_EQ(std::atoi(result.c_str()), 0)
         << "awaited: \"" << c.firstHeadingPhrase << "\" before \"" << expected[1].text
         << "\" in the current-text field (status " << result << "); seen:\n"
@@ -228,11 +223,7 @@ TEST_P(HeadingTreeProgram, ReadsTheHeadingsInTheBooksOrderAndDownAndUpVisitThem)
 
   // Playback moves on by itself, into a sub-heading.
   if (c.intoSubHeading) {
-    bool reached = false;
-    for (int i = 0; i < 900 && !reached; ++i) {
-      reached = levelOf(Current()[0]) > 1;
-      if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool reached = WaitUntil([&] { return levelOf(Current()[0]) > 1; }, 90000, 100);
     ASSERT_TRUE(reached) << "awaited: playback reaching a sub-heading; at \"" << Current()[0] << "\"";
   }
   // From here on only the keys move: the end of a heading stays there.
@@ -241,8 +232,7 @@ TEST_P(HeadingTreeProgram, ReadsTheHeadingsInTheBooksOrderAndDownAndUpVisitThem)
   // The focus into the tree (F6 goes back and forth).
   for (int i = 0; i < 3 && !FocusInTree(); ++i) {
     KeysToWindow("F6");
-    for (int w = 0; w < 100 && !FocusInTree(); ++w)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    WaitUntil([&] { return FocusInTree(); }, 10000, 100);
   }
   ASSERT_TRUE(FocusInTree()) << "awaited: the focus in the heading tree";
 

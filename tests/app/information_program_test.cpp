@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <sstream>
-#include <thread>
 
 #include "platform/x11_windows.h"
 #include "support/book_spoken_book.h"
@@ -40,11 +38,7 @@ bool Has(const std::vector<std::vector<std::string>>& nodes, const std::string& 
 
 template <typename F>
 bool Within(int ms, F done) {
-  for (int waited = 0; waited <= ms; waited += 100) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+  return WaitUntil(done, ms, 100);
 }
 
 std::string Command(ProgramSession& session, unsigned id, int* status) {

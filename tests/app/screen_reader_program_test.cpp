@@ -33,11 +33,7 @@ const char* const kTreeSpoken = "Ebenen tree table";
 
 template <typename F>
 bool Eventually(F done, int ms = 30000) {
-  for (int waited = 0;; waited += 100) {
-    if (done()) return true;
-    if (waited >= ms) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  return WaitUntil(done, ms, 100);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {

@@ -3,10 +3,8 @@
 // combination of the three settings that leave stops out.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/x11_windows.h"
@@ -21,11 +19,7 @@ const char* const kCaption = "KEL - KEL Orvane";
 
 template <typename F>
 bool Eventually(F done, int ms = 20000) {
-  for (int waited = 0;; waited += 100) {
-    if (done()) return true;
-    if (waited >= ms) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  return WaitUntil(done, ms, 100);
 }
 
 // What a stop looks like to a screen reader.

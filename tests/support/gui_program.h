@@ -13,13 +13,27 @@
 //
 // Message boxes of the program are answered from an answers file and logged
 // (KEL_ORVANE_ANSWERS, KEL_ORVANE_PROMPT_LOG); the audio goes to a fake sink.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_folder.h"
+
+// Polls done() every everyMs milliseconds until it holds or ms milliseconds
+// of waiting between the polls have gone by (the polls' own time not counted,
+// so a slow check is given as many tries).
+template <typename F>
+bool WaitUntil(F done, int ms = 10000, int everyMs = 50) {
+  for (int waited = 0;; waited += everyMs) {
+    if (done()) return true;
+    if (waited >= ms) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+  }
+}
 
 // An accessible object as a screen reader finds it over AT-SPI.
 struct AccessibleNode {

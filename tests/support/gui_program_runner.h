@@ -163,13 +163,3 @@ bool AudioStops(PlayerRun& run, int timeoutMs = 10000);
 // Waits until the player's keyboard focus, as it answers on the bus, is the
 // control with that id.
 bool FocusIs(ProgramSession& session, int id, int timeoutMs = 10000);
-
-// Polls done() every 50 ms for up to ms milliseconds.
-template <typename F>
-bool WaitUntil(F done, int ms = 10000) {
-  for (int waited = 0;; waited += 50) {
-    if (done()) return true;
-    if (waited >= ms) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}

@@ -270,7 +270,7 @@ TEST(BookmarksProgram, SetWithTheKeysKeptInTheirOrderOverARestartAndWalkedFromTh
   // jump's alone (a jump to another heading plays from a pause), and so that
   // the reading does not go on into the bookmark of the next step.
   ASSERT_TRUE(run.Keys("space"));
-  ASSERT_TRUE(AudioStops(run)) << "paused";
+  ASSERT_TRUE(AudioStops(run)) << "paused\n" << run.Diagnosis();
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.keys) + (step.bookmark >= 0 ? " to " + std::to_string(step.bookmark) : ""));
     run.Audio().Clear();

@@ -2,9 +2,11 @@
 // move page by page, Alt+S goes to a typed page, the groups panel's list
 // picks a group and G and Shift+G move by group, each heard from its phrase
 // on; Space pauses and goes on wherever the focus is; the speed and volume
-// keys change what is heard.
+// keys change what is heard; keys typed while a book opens are done once it
+// is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -34,8 +36,7 @@ using audio_fixtures::Quartered;
 // the whole file wants a snippet longer than a word.
 double WhereInSource(const std::vector<int16_t>& heard, size_t from, const std::vector<int16_t>& source,
                      double nearSeconds = -1, double around = 0.1, double length = 0.2) {
-  const std::vector<int16_t> snippet =
-      Quartered(heard, from, from + static_cast<size_t>(length * kRate));
+  const std::vector<int16_t> snippet = Quartered(heard, from, from + static_cast<size_t>(length * kRate));
   const std::vector<int16_t> reference = Quartered(source, 0, source.size());
   if (snippet.size() < static_cast<size_t>(kRate / 20)) return -1;
   const double quarterRate = kRate / 4.0;
@@ -204,6 +205,67 @@ TEST(ReaderKeysProgram, SpacePausesAndGoesOnFromTheSamePlaceWhereverTheFocusIs) 
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }
 
+// Space typed while the book opens (the reading behind its dialog, the
+// title clip, the way to the reading position) is done once the book is
+// open, as keys queued behind a blocking step would be: the book ends up
+// paused, and the next Space goes on. A new book starts at its first phrase;
+// the last book (Alt+L) goes back to its stored place and plays from there.
+TEST(ReaderKeysProgram, SpaceTypedWhileTheBookOpensPausesItOnceItIsOpen) {
+  const Written& book = SharedPagedBook();
+  const double title = book.clips[0][0].End();
+  const struct {
+    const char* name;
+    const char* keys;
+    bool resumes;  // a run before leaves a stored place
+  } ways[] = {
+      {"a new book from the file dialog", "ctrl+o", false},
+      {"the last book at its stored place", "alt+l", true},
+  };
+  const struct {
+    const char* name;
+    double heardFirst;  // seconds of the title clip heard before the key; 0: none
+  } moments[] = {
+      {"typed right after the open command", 0.0},
+      {"typed while the title clip plays", 0.3},
+      {"typed as the title clip ends", title - 0.05},
+  };
+  for (const auto& way : ways) {
+    for (const auto& moment : moments) {
+      SCOPED_TRACE(std::string(way.name) + ", " + moment.name);
+      PlayerRun run;
+      SeedReader(run);
+      run.SetAnswers({book.folder + "ncc.html"});
+      std::string why;
+      if (way.resumes) {
+        ASSERT_TRUE(run.Start({}, &why)) << why;
+        ASSERT_TRUE(run.Keys("ctrl+o"));
+        ASSERT_TRUE(run.WaitForAudio(title + 1.5)) << "the reading before";
+        ASSERT_EQ(run.Close(), 0) << run.Stderr();
+      }
+      ASSERT_TRUE(run.Start({}, &why)) << why;
+      run.Audio().Clear();
+      ASSERT_TRUE(run.Keys(way.keys));
+      if (moment.heardFirst > 0) {
+        ASSERT_TRUE(run.WaitForAudio(moment.heardFirst)) << "the title clip";
+      }
+      ASSERT_TRUE(run.Keys("space"));
+      // The title clip is heard in full (and a heading's sound prompt, which
+      // keeps playing); then the book stays paused.
+      const double heard = static_cast<double>(run.Audio().SampleCount()) / kRate;
+      ASSERT_TRUE(run.WaitForAudio(std::max(0.0, title - 0.1 - heard))) << "the title clip\n"
+                                                                        << run.Diagnosis();
+      ASSERT_TRUE(AudioStops(run, 30000)) << "paused once open\n" << run.Diagnosis();
+      run.Audio().Clear();
+      EXPECT_FALSE(run.WaitForAudio(0.3, 3000)) << "the book played on after the Space typed while it opened";
+      // Paused, not stopped: Space goes on.
+      run.Audio().Clear();
+      ASSERT_TRUE(run.Keys("space"));
+      EXPECT_TRUE(run.WaitForAudio(0.5)) << "going on";
+      EXPECT_EQ(run.Close(), 0) << run.Stderr();
+    }
+  }
+}
+
 TEST(ReaderKeysProgram, SpeedAndVolumeKeysChangeWhatIsHeard) {
   const Written& book = SharedPagedBook();
   PlayerRun run;
@@ -268,7 +330,8 @@ TEST(ReaderKeysProgram, SpeedAndVolumeKeysChangeWhatIsHeard) {
     for (size_t from = 0; from + kRate / 5 <= heard.size(); from += kRate / 5) {
       if (audio_fixtures::Rms(heard, from, from + kRate / 5) < 1.0) continue;
       for (const std::vector<int16_t>& source : sources)
-        EXPECT_LT(WhereInSource(heard, from, source), 0.0) << "the book heard at volume 0, " << from << " samples in";
+        EXPECT_LT(WhereInSource(heard, from, source), 0.0)
+            << "the book heard at volume 0, " << from << " samples in";
     }
   }
   // L: a tenth of the whole (only what is heard counts, so the silence before

@@ -92,6 +92,7 @@ class COcx1_player::Impl {
   void CloseMedium();
   void Play();
   void Pause();
+  void PauseStopped();
   void Stop();
   double Position() const;
   void SetPosition(double seconds);
@@ -166,10 +167,10 @@ class COcx1_player::Impl {
   guint m_busWatch = 0;
   guint m_deliverSource = 0;
   std::deque<Event> m_events;
-  std::string m_installedSink;                // description of the sink in m_playbin
-  bool m_prerolled = false;                   // the open medium has reached PAUSED once
-  bool m_holding = false;                     // the sound waits for HoldSound(false)
-  bool m_seekPending = false;                 // m_seekTarget waits for the preroll
+  std::string m_installedSink;                            // description of the sink in m_playbin
+  bool m_prerolled = false;                               // the open medium has reached PAUSED once
+  bool m_holding = false;                                 // the sound waits for HoldSound(false)
+  bool m_seekPending = false;                             // m_seekTarget waits for the preroll
   std::atomic<guint32> m_seekSeqnum{GST_SEQNUM_INVALID};  // the last seek made; read by the sink's probe
   double m_seekTarget = 0.0;
   // Length from the file's frames, until GStreamer knows better; below 0
@@ -338,6 +339,12 @@ void COcx1_player::Impl::Pause() {
   if (!m_playbin || m_playState != kPlaying) return;
   SetPlayState(kPaused);
   if (m_prerolled) gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+}
+
+void COcx1_player::Impl::PauseStopped() {
+  if (!m_playbin || m_openState == kOpenUndefined || m_playState != kStopped) return;
+  // A stopped pipeline already stands paused at its place (see Stop).
+  SetPlayState(kPaused);
 }
 
 void COcx1_player::Impl::Stop() {
@@ -555,6 +562,7 @@ COcx1_player::~COcx1_player() = default;
 void COcx1_player::put_URL(const std::string& path) { m_impl->Open(path); }
 void COcx1_player::Shutdown() { m_impl->Shutdown(); }
 void COcx1_player::HoldSound(bool hold) { m_impl->HoldSound(hold); }
+void COcx1_player::PauseStopped() { m_impl->PauseStopped(); }
 std::string COcx1_player::get_URL() const { return m_impl->m_url; }
 int COcx1_player::get_openState() const { return m_impl->m_openState; }
 int COcx1_player::get_playState() const { return m_impl->m_playState; }

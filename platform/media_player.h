@@ -138,6 +138,12 @@ class COcx1_player {
   // that plays. The hold outlives put_URL.
   void HoldSound(bool hold);
 
+  // A stopped medium becomes paused where it stands (a seek made while it
+  // stood stopped included), so that play goes on from there; the controls'
+  // pause leaves a stopped medium stopped. Nothing without a medium or in
+  // any other play state.
+  void PauseStopped();
+
   // The first step of closing the window that owns the player: playback
   // stops, the medium closes, no event is delivered any more (the handlers
   // are dropped, the bus watch and the queued events go) and the probe is

@@ -17,9 +17,7 @@
 //
 // How other files add to it: declare your members inside your own group
 // below, define them in your file, and bind your commands in the message map
-// (kCommandMap in main_window.cpp) when they are not already there. Handlers
-// the map already names have an empty body in main_window_pending.cpp:
-// delete that body when you define the handler in your file.
+// (kCommandMap in main_window.cpp) when they are not already there.
 //
 // Closing (the rule for this window and every later one): a window can be
 // closed at any moment, also from inside a nested event loop (a script of the
@@ -415,12 +413,14 @@ class CFennick2Dlg : public wxFrame {
   // ======================================================================
   // main_window_panel.cpp (popup panel openers)
   // ======================================================================
-  void ShowHeadingPanel();             // button 1045
-  void ShowGroupPanel();               // button 1047
-  void ShowVolumePanel();              // button 1053
-  void ShowSpeedPanel();               // button 1058
-  void SelectPreviousHeadingButton();  // button 32775: the panel's SelectPreviousHeading
-  void SelectNextHeadingButton();      // button 1056: the panel's SelectNextHeading
+  void ShowHeadingPanel();  // button 1045
+  void ShowGroupPanel();    // button 1047
+  void ShowVolumePanel();   // button 1053
+  void ShowSpeedPanel();    // button 1058
+  // Buttons 32775 and 1056: the previous or next heading in reading order,
+  // of the panel's tree or, while the tree is docked, of the docked tree.
+  void SelectPreviousHeadingButton();
+  void SelectNextHeadingButton();
   // Shows the panel with that code at the top-left corner of the button.
   void OpenPanelAtButton(int code, int buttonId);
 
@@ -595,6 +595,8 @@ class CFennick2Dlg : public wxFrame {
   void ApplyRateAndVolume();
   void ShowPageOfPhrase(const std::string& textId, const std::string& parId);
   void SelectNeighbourPhrase(int step);
+  // The phrase commands: the next or previous phrase, heard (see OnNextPhrase).
+  void StepPhraseForReader(int step);
   void ClearSearchHits();
   void OnHighlightTimer();
   void OnWatchTimer();

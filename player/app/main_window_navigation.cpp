@@ -46,13 +46,9 @@ void CFennick2Dlg::JumpToGroup(const RowChange& change) {
 void CFennick2Dlg::JumpToRowPhrase(BookTable& table, bool parIdMatches) {
   const int row = table.GetSelectionMark();
   const std::string fragment = table.GetItemText(row, page_col::kFragment);
-  // 1. The row's heading; another heading starts at its first phrase. That
-  //    start uses up the force-seek flag, which the row's own phrase needs:
-  //    it may continue the heading's first clip in the file, and must still
-  //    be sought to, not heard from the heading's start.
-  const bool forceSeek = ForceSeek;
+  // 1. The row's heading; another heading starts at its first phrase (the
+  //    force-seek flag is kept for the row's own phrase, see SelectHeadingById).
   SelectHeadingById(std::atoi(table.GetItemText(row, page_col::kHeadingId).c_str()));
-  ForceSeek = ForceSeek || forceSeek;
   // 2. The first phrase the row names. 3. None: the heading's start stays.
   const int rows = ParList.GetItemCount();
   for (int par = 0; par < rows; ++par) {

@@ -1,9 +1,10 @@
 // The main window's openers of the popup panel: the heading, group, volume
-// and speed panels, and the two buttons that step through the panel's
-// heading tree. Each opener pauses by the panel form of the interruption
+// and speed panels, and the two buttons that step through the heading tree.
+// Each opener pauses by the panel form of the interruption
 // rule; the panel's closing resumes.
 #include <wx/bmpbuttn.h>
 #include <wx/dataview.h>
+#include <wx/listbox.h>
 
 #include <algorithm>
 
@@ -42,6 +43,7 @@ void CFennick2Dlg::ShowGroupPanel() {
   Panel->SetEntries(kPanelGroups, groups);
   // Without groups the player stays paused and nothing opens.
   if (groups.empty()) return;
+  Panel->GroupList()->Enable(true);  // disabled while no book was open
   // Before a group has been chosen the first is selected: a list without a
   // selection would select its first entry when it takes the focus, and
   // that would start the group before the reader picked one.
@@ -63,10 +65,19 @@ void CFennick2Dlg::ShowSpeedPanel() {
   OpenPanelAtButton(kPanelSpeed, kIdButtonSpeed);
 }
 
+// With the tree docked the panel's tree is empty; the buttons then walk
+// the docked tree, and the selection starts the heading with its sounds as
+// the tree's own arrow keys do.
 void CFennick2Dlg::SelectPreviousHeadingButton() {
-  if (Panel) Panel->SelectPreviousHeading();
+  if (TocTree == DockedTree)
+    SelectTocItem(toc::PreviousHeading(DockedTree, DockedTree->GetSelection()));
+  else if (Panel)
+    Panel->SelectPreviousHeading();
 }
 
 void CFennick2Dlg::SelectNextHeadingButton() {
-  if (Panel) Panel->SelectNextHeading();
+  if (TocTree == DockedTree)
+    SelectTocItem(toc::NextHeading(DockedTree, DockedTree->GetSelection()));
+  else if (Panel)
+    Panel->SelectNextHeading();
 }

@@ -14,6 +14,7 @@
 #include "player/app/control_ids.h"
 #include "player/app/global_settings.h"
 #include "player/app/main_window.h"
+#include "player/app/popup_panel.h"
 #include "player/app/toc_tree_view.h"
 #include "player/app/ui_texts.h"
 
@@ -229,14 +230,21 @@ void CFennick2Dlg::SelectParRow(int row) {
   ParList.SetItemState(row, kRowSelected, kRowSelected);
 }
 
-void CFennick2Dlg::OnNextPhrase() {
-  ForceSeek = true;
-  NextPhrase();
-}
+void CFennick2Dlg::OnNextPhrase() { StepPhraseForReader(+1); }
+void CFennick2Dlg::OnPreviousPhrase() { StepPhraseForReader(-1); }
 
-void CFennick2Dlg::OnPreviousPhrase() {
+void CFennick2Dlg::StepPhraseForReader(int step) {
   ForceSeek = true;
-  PreviousPhrase();
+  const int before = ParList.GetSelectionMark();
+  SelectNeighbourPhrase(step);
+  // At the heading's edge nothing moves, and the player stays as it was.
+  const int mark = ParList.GetSelectionMark();
+  if (mark == before || ParList.GetItemText(mark, par_col::kAudio).empty()) return;
+  // The phrase the reader asked for is heard, also from a pause or a stop:
+  // the seek alone would leave it silent where the clip continues the file.
+  if (MediaPlayer.get_playState() == COcx1_player::kPlaying) return;
+  m_readerStopped = false;
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->play();
 }
 
 // ---------------------------------------------------------------------------
@@ -266,7 +274,9 @@ void CFennick2Dlg::GoToHeading() {
   const int rows = ParList.GetItemCount();
   for (int row = 0; row < rows; ++row) {
     if (std::atoi(ParList.GetItemText(row, par_col::kTreeId).c_str()) != index) {
-      if (InTextSearchActive) ClearSearchHits();
+      // The hits of a search in the text belong to the heading left; once
+      // cleared there is nothing more to clear.
+      if (InTextSearchActive && row == 0) ClearSearchHits();
       continue;
     }
     const std::string before = ParList.GetItemText(ParList.GetSelectionMark(), par_col::kDocument);
@@ -286,7 +296,15 @@ void CFennick2Dlg::GoToHeading() {
 }
 
 void CFennick2Dlg::ClearSearchHits() {
+  // All of the search's state goes together: the hits, the current one, the
+  // panel's list and the two walking commands, which would otherwise lead
+  // to nothing.
   if (SearchHitList.GetItemCount() > 0) SearchHitList.DeleteAllItems();
+  CurrentSearchHit = -1;
+  SearchPanelChanged();
+  wxMenuBar* menu = GetMenuBar();
+  menu->Enable(kCmdNextSearchHit, false);
+  menu->Enable(kCmdPreviousSearchHit, false);
 }
 
 void CFennick2Dlg::SelectTocItem(const wxDataViewItem& item) {
@@ -308,7 +326,14 @@ void CFennick2Dlg::SelectHeadingById(int index) {
   if (toc::FirstItem(TocTree).IsOk() == false) return;
   wxDataViewItem item = toc::FindByHeadingIndex(TocTree, index);
   if (!item.IsOk()) item = toc::FindByHeadingIndex(TocTree, 0);
+  // Every jump into another heading (a page, a group, a search hit, a
+  // bookmark, a link) comes here before it selects its own phrase. The
+  // heading's start uses up the force-seek flag, which that phrase needs:
+  // it may continue the heading's first clip in the file, and must still be
+  // sought to, not heard from the heading's start.
+  const bool forceSeek = ForceSeek;
   SelectTocItem(item);
+  ForceSeek = ForceSeek || forceSeek;
 }
 
 void CFennick2Dlg::OnHeadingRowChanged(const RowChange& change) {
@@ -366,6 +391,9 @@ void CFennick2Dlg::OnWatchTimer() {
       break;
     }
     case COcx1_player::kStopped:
+      // The reader's stop is no heading's end: nothing goes on by itself
+      // until the reader asks (ContinueAfterStop, a phrase key, a jump).
+      if (m_readerStopped) break;
       if (AutoPlay)
         GoToNextHeadingAtEnd();
       else
@@ -395,8 +423,15 @@ void CFennick2Dlg::ReturnToHeadingStart() {
   // Back to the heading's first row: the first before which the heading id changes.
   while (row >= 0 && ParList.GetItemText(row, par_col::kTreeId) == treeId) --row;
   ++row;
+  // Selected afresh, so that its clip is sought to also in a heading of one
+  // phrase, whose row is the selected one already.
+  ParList.SetItemState(row, 0, kRowStateMask);
   SelectParRow(row);
   if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->pause();
+  // A clip that begins later in the file was only sought to in the stopped
+  // medium (nothing plays it): paused there all the same, so that Space
+  // and the phrase keys go on from the heading's first phrase.
+  MediaPlayer.PauseStopped();
 }
 
 // ---------------------------------------------------------------------------
@@ -407,12 +442,22 @@ void CFennick2Dlg::ResetBookView() {
   KillPlaybackTimers();
   CurrentFragment.clear();
   SearchTerm.clear();
+  m_readerStopped = false;
   // 2.
   if (toc::FirstItem(TocTree).IsOk()) {
     // The tree scrolls a selected item into view when it is next idle; that
     // must happen before the item goes, or it would name a deleted item.
     TocTree->OnInternalIdle();
     TocTree->DeleteAllItems();
+  }
+  // 3. and 6. The panel's lists, with nothing current in them.
+  CurrentBookmark = -1;
+  CurrentSearchHit = -1;
+  if (Panel) {
+    for (int code : {kPanelBookmarks, kPanelGroups, kPanelSearchTerms}) {
+      Panel->SetEntries(code, {});
+      if (wxWindow* list = Panel->Control(code)) list->Enable(false);
+    }
   }
   // 4.
   for (BookTable* table : {&ParList, &DivList, &BookmarkList, &PageList, &SearchHitList, &HeadingList})

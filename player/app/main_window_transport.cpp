@@ -60,7 +60,10 @@ void CFennick2Dlg::SyncPlayerControls() {
 }
 
 void CFennick2Dlg::OnPlayStateChange(int newState) {
-  if (newState == COcx1_player::kPlaying) m_readerStopped = false;
+  // Playing again ends the reader's stop; the event may come after a stop
+  // made since, so the player's own state decides.
+  if (newState == COcx1_player::kPlaying && MediaPlayer.get_playState() == COcx1_player::kPlaying)
+    m_readerStopped = false;
   wxBitmapButton* play = Button(kIdButtonPlay);
   if (newState == COcx1_player::kPlaying)
     SetButtonBitmaps(play, 163, 162);  // the pause symbol

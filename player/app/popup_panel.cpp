@@ -313,55 +313,25 @@ void CChild::SelectEntry(int code, int index) {
 
 // --- moving through the heading tree ---
 
-void CChild::ExpandToLast(const wxDataViewItem& item) {
-  for (wxDataViewItem at = item; at.IsOk();) {
-    m_tree->Expand(at);
-    const int children = m_tree->GetChildCount(at);
-    if (children == 0) return;
-    at = m_tree->GetNthChild(at, children - 1);
-  }
-}
-
-wxDataViewItem CChild::PreviousVisible(const wxDataViewItem& item) const {
-  const wxDataViewItem parent = toc::Parent(m_tree, item);
-  const int count = m_tree->GetChildCount(parent);
-  int at = 0;
-  while (at < count && m_tree->GetNthChild(parent, at) != item) ++at;
-  if (at == 0 || at >= count) return parent;
-  // The last shown descendant of the previous sibling.
-  wxDataViewItem previous = m_tree->GetNthChild(parent, at - 1);
-  while (m_tree->IsExpanded(previous) && m_tree->GetChildCount(previous) > 0)
-    previous = m_tree->GetNthChild(previous, m_tree->GetChildCount(previous) - 1);
-  return previous;
-}
+void CChild::ExpandToLast(const wxDataViewItem& item) { toc::ExpandToLast(m_tree, item); }
 
 void CChild::SelectHeadingItem(const wxDataViewItem& item) {
   m_tree->Select(item);
   m_tree->EnsureVisible(item);
+  toc::MoveCursor(m_tree, item);
   // The selection made here sends no notification: run the one the tree
-  // sends for the reader's own move, then start the heading as well.
+  // sends for the reader's own move, which starts the heading. Once: a
+  // second start would empty the player's address and find the heading's
+  // first phrase selected already, and nothing would be heard.
   OnTreeSelectionChanged();
-  if (m_owner) m_owner->GoToHeading();
 }
 
 void CChild::SelectNextHeading() {
-  const wxDataViewItem selected = m_tree->GetSelection();
-  if (!selected.IsOk()) return;
-  m_tree->Expand(selected);
-  const wxDataViewItem next = toc::NextVisible(m_tree, selected);
+  const wxDataViewItem next = toc::NextHeading(m_tree, m_tree->GetSelection());
   if (next.IsOk()) SelectHeadingItem(next);
 }
 
 void CChild::SelectPreviousHeading() {
-  const wxDataViewItem selected = m_tree->GetSelection();
-  if (!selected.IsOk()) return;
-  const wxDataViewItem parent = toc::Parent(m_tree, selected);
-  const int count = m_tree->GetChildCount(parent);
-  for (int i = 1; i < count; ++i)
-    if (m_tree->GetNthChild(parent, i) == selected) {
-      ExpandToLast(m_tree->GetNthChild(parent, i - 1));
-      break;
-    }
-  const wxDataViewItem previous = PreviousVisible(selected);
+  const wxDataViewItem previous = toc::PreviousHeading(m_tree, m_tree->GetSelection());
   if (previous.IsOk()) SelectHeadingItem(previous);
 }

@@ -117,7 +117,6 @@ class CChild : public wxDialog {
   void OnListSelection(int code);
   void FitShownControl();
   void CutOff();
-  wxDataViewItem PreviousVisible(const wxDataViewItem& item) const;
   void SelectHeadingItem(const wxDataViewItem& item);
 
   CFennick2Dlg* m_owner;

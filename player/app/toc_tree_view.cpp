@@ -197,6 +197,47 @@ wxDataViewItem NextVisible(wxDataViewTreeCtrl* tree, const wxDataViewItem& item)
   return wxDataViewItem();
 }
 
+void ExpandToLast(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  for (wxDataViewItem at = item; at.IsOk();) {
+    tree->Expand(at);
+    const int children = tree->GetChildCount(at);
+    if (children == 0) return;
+    at = tree->GetNthChild(at, children - 1);
+  }
+}
+
+wxDataViewItem PreviousVisible(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  if (!item.IsOk()) return wxDataViewItem();
+  const wxDataViewItem parent = Parent(tree, item);
+  const int count = tree->GetChildCount(parent);
+  int at = 0;
+  while (at < count && tree->GetNthChild(parent, at) != item) ++at;
+  if (at == 0 || at >= count) return parent;
+  // The last shown descendant of the previous sibling.
+  wxDataViewItem previous = tree->GetNthChild(parent, at - 1);
+  while (tree->IsExpanded(previous) && tree->GetChildCount(previous) > 0)
+    previous = tree->GetNthChild(previous, tree->GetChildCount(previous) - 1);
+  return previous;
+}
+
+wxDataViewItem NextHeading(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  if (!item.IsOk()) return wxDataViewItem();
+  tree->Expand(item);
+  return NextVisible(tree, item);
+}
+
+wxDataViewItem PreviousHeading(wxDataViewTreeCtrl* tree, const wxDataViewItem& item) {
+  if (!item.IsOk()) return wxDataViewItem();
+  const wxDataViewItem parent = Parent(tree, item);
+  const int count = tree->GetChildCount(parent);
+  for (int i = 1; i < count; ++i)
+    if (tree->GetNthChild(parent, i) == item) {
+      ExpandToLast(tree, tree->GetNthChild(parent, i - 1));
+      break;
+    }
+  return PreviousVisible(tree, item);
+}
+
 wxDataViewItem FindByHeadingIndex(wxDataViewTreeCtrl* tree, int index) {
   return FindBelow(tree, wxDataViewItem(), index);
 }

@@ -56,6 +56,18 @@ wxDataViewItem Parent(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
 // an expanded item, else the next sibling of the item or of its nearest
 // ancestor that has one; invalid after the last.
 wxDataViewItem NextVisible(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// Expands the item and, repeatedly, its last child, down to a heading
+// without children. Nothing for no item.
+void ExpandToLast(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// The item a reader moving up the shown tree meets: the last shown
+// descendant of the previous sibling, else the parent; invalid at the top.
+wxDataViewItem PreviousVisible(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+// The heading after or before the item in reading order, as the heading
+// buttons walk: forward, the item is expanded first, so that its children
+// come next; backward, the previous sibling is expanded down to its last
+// heading. Invalid past either end.
+wxDataViewItem NextHeading(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
+wxDataViewItem PreviousHeading(wxDataViewTreeCtrl* tree, const wxDataViewItem& item);
 // The item with that heading index, walking in reading order; invalid when none has it.
 wxDataViewItem FindByHeadingIndex(wxDataViewTreeCtrl* tree, int index);
 // The number of ancestors of the item plus 1.

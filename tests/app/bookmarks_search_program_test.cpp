@@ -20,6 +20,7 @@
 #include "player/app/ui_texts.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
+#include "support/gui_menu_states.h"
 #include "support/gui_program_runner.h"
 #include "support/temp_folder.h"
 
@@ -121,50 +122,14 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The items of one menu as a screen reader finds them: item name -> whether
-// it can be chosen.
-std::map<std::string, bool> MenuItems(ProgramSession& session, const std::string& menu) {
-  std::map<std::string, bool> items;
-  std::istringstream in(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_menu_items.py' '" +
-                                    menu + "' 2>/dev/null"));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string owner, name, enabled;
-    std::getline(fields, owner, '\t');
-    std::getline(fields, name, '\t');
-    std::getline(fields, enabled, '\t');
-    if (owner == menu) items[name.substr(0, name.find('\t'))] = enabled == "1";
-  }
-  return items;
-}
-
-// The states of the named items of a menu, "1" enabled, "0" grayed, "?"
-// not found, in the order of names; waited for until they are expected.
-std::string States(ProgramSession& session, const std::string& menu, const std::vector<std::string>& names,
-                   const std::string& expected) {
-  std::string states;
-  WaitUntil(
-      [&] {
-        const std::map<std::string, bool> items = MenuItems(session, menu);
-        states.clear();
-        for (const std::string& name : names) {
-          const auto at = items.find(name);
-          states += at == items.end() ? '?' : at->second ? '1' : '0';
-        }
-        return states == expected;
-      },
-      10000);
-  return states;
-}
-
 // Next, previous, delete of the bookmark menu.
 std::string BookmarkStates(PlayerRun& run, const std::string& expected) {
-  return States(run.Session(), "Lesezeichen", {"Nächstes", "Vorheriges", "Löschen"}, expected);
+  return MenuStates(run.Session(), "Lesezeichen", {"Nächstes", "Vorheriges", "Löschen"}, expected);
 }
 
 // Next, previous of the search menu.
 std::string HitStates(PlayerRun& run, const std::string& expected) {
-  return States(run.Session(), "Suche", {"Nächstes", "Vorheriges"}, expected);
+  return MenuStates(run.Session(), "Suche", {"Nächstes", "Vorheriges"}, expected);
 }
 
 // Sound at a quarter of the capture rate (see audio_fixtures::Quartered).

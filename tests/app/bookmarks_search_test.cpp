@@ -243,6 +243,30 @@ TEST_F(Searches, InTextFindsTheFirstAndLastPhraseAndCountsEveryOccurrence) {
   }
 }
 
+TEST_F(Searches, AHeadingChangeAfterASearchInTheTextLeavesNoHitBehind) {
+  Open(SearchBook());
+  EXPECT_EQ(Search(kCmdSearchText, "needle"), "4 Treffer.");
+  fx.SendCommand(kCmdNextSearchHit);
+  fx.SendCommand(kCmdNextSearchHit);
+  ASSERT_EQ(HitStates(), (std::vector<bool>{true, true}));
+  fx.ClickButton(kIdButtonSearches);  // the panel's list, filled and shown
+  ASSERT_EQ(W().Panel->SearchList()->GetCount(), 3u);
+  W().Panel->ClosePanel();
+  W().Panel->Hide();
+  W().SelectHeadingById(1);
+  EXPECT_EQ(W().SearchHitList.GetItemCount(), 0);
+  EXPECT_EQ(W().CurrentSearchHit, -1);
+  EXPECT_EQ(HitStates(), (std::vector<bool>{false, false})) << "R and Shift+R lead nowhere now";
+  EXPECT_EQ(W().Panel->SearchList()->GetCount(), 0u);
+  EXPECT_FALSE(W().Panel->SearchList()->IsEnabled());
+  // The book search's hits span the headings: they stay.
+  EXPECT_EQ(Search(kCmdSearchBook, "needle"), "5 Treffer.");
+  fx.SendCommand(kCmdNextSearchHit);
+  W().SelectHeadingById(2);
+  EXPECT_EQ(W().SearchHitList.GetItemCount(), 4);
+  EXPECT_EQ(HitStates(), (std::vector<bool>{true, false}));
+}
+
 TEST_F(Searches, MarkupAloneFindsNothingAndShortTermsShowNoMessage) {
   Open(SearchBook());
   for (const char* term : {"span", "smil", "href"}) {
@@ -323,6 +347,28 @@ TEST_F(PanelLists, BookmarksShowInThePanelAndAPickThereJumps) {
   EXPECT_EQ(Mark(), book.ParRow(2, 1));
   EXPECT_TRUE(Enabled(kCmdDeleteBookmark));
   W().Panel->ClosePanel();
+}
+
+TEST_F(PanelLists, ABookClosedLeavesThePanelsListsEmptyAndDisabled) {
+  Open(SearchBook());
+  fx.SendCommand(kCmdSetBookmark);
+  Search(kCmdSearchBook, "needle");
+  fx.SendCommand(kCmdNextSearchHit);
+  CChild& panel = *W().Panel;
+  panel.SetEntries(kPanelGroups, {"Gruppe A"});
+  for (int code : {kPanelBookmarks, kPanelSearchTerms}) {
+    fx.ClickButton(code == kPanelBookmarks ? kIdButtonBookmarks : kIdButtonSearches);
+    ASSERT_GT(static_cast<wxListBox*>(panel.Control(code))->GetCount(), 0u) << code;
+    panel.ClosePanel();
+    panel.Hide();
+  }
+  W().ResetBookView();
+  for (int code : {kPanelBookmarks, kPanelGroups, kPanelSearchTerms}) {
+    EXPECT_EQ(static_cast<wxListBox*>(panel.Control(code))->GetCount(), 0u) << code;
+    EXPECT_FALSE(panel.Control(code)->IsEnabled()) << code;
+  }
+  EXPECT_EQ(W().CurrentSearchHit, -1);
+  EXPECT_EQ(W().CurrentBookmark, -1);
 }
 
 }  // namespace

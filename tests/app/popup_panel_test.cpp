@@ -346,11 +346,31 @@ TEST_F(PopupPanel, WithTheTreeDockedTheHeadingButtonOnlyMovesTheFocusIntoIt) {
   EXPECT_TRUE(FocusIs(W().DockedTree) || wxWindow::FindFocus()->GetParent() == W().DockedTree);
   EXPECT_FALSE(P().IsShown());
   EXPECT_EQ(PlayState(), COcx1_player::kPlaying);
-  // And the heading buttons find nothing in the panel's empty tree.
-  const int heading = Heading();
-  fx.ClickButton(kIdButtonNextHeading);
-  fx.ClickButton(kIdButtonPreviousHeading);
-  EXPECT_EQ(Heading(), heading);
+}
+
+TEST_F(PopupPanel, WithTheTreeDockedTheHeadingButtonsWalkTheDockedTreeInReadingOrder) {
+  ASSERT_NO_FATAL_FAILURE(OpenBook());
+  ASSERT_EQ(W().TocTree, W().DockedTree);
+  ASSERT_EQ(Heading(), 0);
+  // The standard book: heading 0 with its child 1, then 2 and 3; the child
+  // is reached also when its parent was collapsed.
+  W().DockedTree->Collapse(toc::FirstItem(W().DockedTree));
+  auto firstRow = [&](int heading) { return SharedStandardBook().ParRow(heading, 0); };
+  const struct {
+    int button, heading;
+  } steps[] = {{kIdButtonNextHeading, 1},     {kIdButtonNextHeading, 2},     {kIdButtonNextHeading, 3},
+               {kIdButtonNextHeading, 3},     {kIdButtonPreviousHeading, 2}, {kIdButtonPreviousHeading, 1},
+               {kIdButtonPreviousHeading, 0}, {kIdButtonPreviousHeading, 0}};
+  for (const auto& step : steps) {
+    fx.ClickButton(step.button);
+    EXPECT_EQ(Heading(), step.heading);
+    EXPECT_EQ(Mark(), firstRow(step.heading)) << "heading " << step.heading;
+    // Started, not silenced: the heading's file is loaded and plays.
+    EXPECT_FALSE(W().MediaPlayer.get_URL().empty()) << "heading " << step.heading;
+    EXPECT_EQ(PlayState(), COcx1_player::kPlaying) << "heading " << step.heading;
+  }
+  // The panel's own tree stays empty.
+  EXPECT_FALSE(toc::FirstItem(P().Tree()).IsOk());
 }
 
 TEST_F(PopupPanel, WithoutABookTheHeadingButtonDoesNothing) {
@@ -372,6 +392,10 @@ TEST_F(PopupPanel, TheHeadingButtonsWalkThePanelsTreeInReadingOrder) {
     fx.ClickButton(kIdButtonNextHeading);
     EXPECT_EQ(Heading(), expected);
     EXPECT_EQ(Mark(), firstRow(expected)) << "heading " << expected;
+    // Started once: a second start would empty the player's address and
+    // find the phrase selected already, and nothing would play.
+    EXPECT_FALSE(W().MediaPlayer.get_URL().empty()) << "heading " << expected;
+    EXPECT_EQ(PlayState(), COcx1_player::kPlaying) << "heading " << expected;
   }
   // Back: into the child of heading 0 again, though it was collapsed.
   P().Tree()->Collapse(toc::FirstItem(P().Tree()));
@@ -379,6 +403,9 @@ TEST_F(PopupPanel, TheHeadingButtonsWalkThePanelsTreeInReadingOrder) {
     fx.ClickButton(kIdButtonPreviousHeading);
     EXPECT_EQ(Heading(), expected);
     EXPECT_EQ(Mark(), firstRow(expected)) << "heading " << expected;
+    PumpFor(300);  // a notification the toolkit sends later must start nothing anew
+    EXPECT_FALSE(W().MediaPlayer.get_URL().empty()) << "heading " << expected;
+    EXPECT_EQ(PlayState(), COcx1_player::kPlaying) << "heading " << expected;
   }
   EXPECT_TRUE(P().Tree()->IsExpanded(toc::FirstItem(P().Tree())));
 }

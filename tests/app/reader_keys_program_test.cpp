@@ -50,17 +50,6 @@ double WhereInSource(const std::vector<int16_t>& heard, size_t from, const std::
   return static_cast<double>(expected + lag) / quarterRate;
 }
 
-// Calls one of the player's methods on the session bus, as another program would.
-bool CallPlayer(PlayerRun& run, const std::string& method, const std::string& argument = "") {
-  int status = 1;
-  run.Session().Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player --method "
-      "org.kelorvane.Player." +
-          method + " " + argument + " >/dev/null 2>&1",
-      &status);
-  return status == 0;
-}
-
 // How many prompts of that kind ("open", "page", "message") the player showed.
 int Asked(PlayerRun& run, const std::string& kind) {
   int count = 0;

@@ -464,6 +464,50 @@ TEST(MediaPlayer, PlayStatesFollowTheTransportInOrder) {
   EXPECT_EQ(rec.player.get_openState(), COcx1_player::kMediaOpen);
 }
 
+// The end of a heading in a file that another heading began: the medium
+// stopped at its end, was sought to the heading's first clip and must wait
+// there, paused, for the reader.
+TEST(MediaPlayer, AStoppedMediumPausedWhereItStandsPlaysOnFromThere) {
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "noise.mp3", "2.5 whitenoise", "-V 4");
+  RecordingPlayer reference(folder, false);
+  const auto whole = reference.PlayFile(path);
+  ASSERT_FALSE(whole.empty());
+  TempFolder other;
+  RecordingPlayer rec(other, true);
+  rec.player.put_URL(path);
+  auto& controls = rec.controls();
+  rec.player.PauseStopped();  // not open yet, but stopped at 0
+  ASSERT_TRUE(rec.PlayToEnd());
+  EXPECT_EQ(rec.states, (std::vector<int>{2, 3, 8, 1}));
+  // Stopped at the end: sought, paused where it stands, silent until play.
+  const double target = MidFrame(60);
+  controls.put_currentPosition(target);
+  rec.capture.Clear();
+  rec.states.clear();
+  rec.player.PauseStopped();
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kPaused);
+  PumpFor(300);
+  EXPECT_TRUE(rec.capture.Samples().empty()) << "heard while paused";
+  EXPECT_NEAR(controls.get_currentPosition(), target, 0.005);
+  rec.player.PauseStopped();  // paused already: nothing
+  ASSERT_TRUE(rec.PlayToEnd());
+  EXPECT_EQ(rec.states, (std::vector<int>{3, 8, 1}));
+  const auto heard = rec.capture.Samples();
+  double correlation = 0;
+  const long lag = BestLag(heard, kTenMs, kCaptureRate / 20, whole,
+                           std::lround(target * kCaptureRate) + kTenMs, 5 * kTenMs, &correlation);
+  EXPECT_GT(correlation, 0.8) << "not heard from the place";
+  EXPECT_LE(std::abs(lag), kTenMs);
+  // Playing, or without a medium: nothing.
+  controls.play();
+  rec.player.PauseStopped();
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kPlaying);
+  rec.player.put_URL("");
+  rec.player.PauseStopped();
+  EXPECT_EQ(rec.player.get_playState(), COcx1_player::kStopped);
+}
+
 TEST(MediaPlayer, MissingOrBrokenFilesRaiseTheErrorEvent) {
   TempFolder folder;
   const std::string good = MakeAudio(folder, "good.wav", "0.5 sine 440");

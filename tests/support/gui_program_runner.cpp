@@ -263,6 +263,16 @@ std::string PlayerRun::AsPlayerSees(const std::string& path) const {
   return "/proc/" + std::to_string(m_process->Pid()) + "/root" + path;
 }
 
+bool CallPlayer(PlayerRun& run, const std::string& method, const std::string& argument) {
+  int status = 1;
+  run.Session().Run(
+      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player --method "
+      "org.kelorvane.Player." +
+          method + " " + argument + " >/dev/null 2>&1",
+      &status);
+  return status == 0;
+}
+
 void SeedReader(const std::string& dataFolder, const SeededReader& reader) {
   std::filesystem::create_directories(dataFolder);
   SettingsValues values;

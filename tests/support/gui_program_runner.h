@@ -156,6 +156,11 @@ inline void SeedReader(PlayerRun& run, const SeededReader& reader = {}) {
   SeedReader(run.DataPath(""), reader);
 }
 
+// Calls one of the running player's methods on the session bus, as another
+// program would ("Command", "1052" clicks the stop button); true when the
+// player answered without an error.
+bool CallPlayer(PlayerRun& run, const std::string& method, const std::string& argument = "");
+
 // Waits until the capture stops growing: the player paused or stopped (0.4 s
 // without a sample).
 bool AudioStops(PlayerRun& run, int timeoutMs = 10000);

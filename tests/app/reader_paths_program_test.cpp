@@ -1,0 +1,305 @@
+// A reader's paths on the real program, judged by what is heard: Stop and
+// then a phrase key, a heading's end without automatic playback in a heading
+// that goes on in the file of the heading before it, the two heading buttons
+// with the tree in the panel and docked, a book-search hit in a later phrase
+// of another heading; and the search state a heading change leaves, read
+// over AT-SPI as a screen reader finds the menu.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/app/control_ids.h"
+#include "player/app/settings_file.h"
+#include "player/app/ui_texts.h"
+#include "support/book_spoken_book.h"
+#include "support/book_spoken_fixture.h"
+#include "support/gui_audio_fixtures.h"
+#include "support/gui_menu_states.h"
+#include "support/gui_program_runner.h"
+
+namespace {
+
+using spoken_book::Written;
+constexpr int kRate = audio_fixtures::kCaptureRate;
+
+// Three headings of long phrases. Heading 1 goes on in the file of heading
+// 0, so its first clip begins well after 0 s, and every clip of it follows
+// on from the one before; it ends with that file. "river" is in the middle
+// phrase of heading 0 (found by the search in the text), "lantern" in the
+// second phrase of heading 1 only (found by the book search).
+spoken_book::Book PathsBookText() {
+  spoken_book::Book b;
+  b.title = "Paths book";
+  b.identifier = "kel-paths-0001";
+  b.headings = {
+      {1,
+       {"Paths book.", "The opening chapter speaks of a river, slowly, word after word, for a good while.",
+        "The opening chapter ends after one more long sentence, spoken slowly."},
+       "w0.mp3"},
+      {1,
+       {"Chapter two.", "Its first long sentence holds the word lantern and goes on for a good while.",
+        "Its second long sentence takes its time too, and more time after that.",
+        "Its third long sentence closes chapter two after a good while."},
+       "w0.mp3"},
+      {1,
+       {"Chapter three.", "Chapter three has one long sentence of its own, spoken slowly to the end."},
+       "w2.mp3"},
+  };
+  return b;
+}
+
+const Written& PathsBook() {
+  static const Written book =
+      spoken_book::Write(spoken_book::SharedBooks().Path() + "paths/", PathsBookText());
+  return book;
+}
+
+const std::vector<int16_t>& Source(const std::string& audio) {
+  static const std::vector<int16_t> w0 = spoken_book::SourceSamples(PathsBook(), "w0.mp3", kRate);
+  static const std::vector<int16_t> w2 = spoken_book::SourceSamples(PathsBook(), "w2.mp3", kRate);
+  return audio == "w0.mp3" ? w0 : w2;
+}
+
+struct Reader {
+  bool autoPlay = true;
+  bool treeDocked = true;
+  bool headingSounds = true;
+};
+
+// A reader whose last book is the paths book, kept at the phrase's begin.
+void SeedAt(PlayerRun& run, const Reader& how, int heading, int phrase) {
+  const Written& book = PathsBook();
+  SeededReader reader;
+  reader.autoPlay = how.autoPlay;
+  reader.treeDocked = how.treeDocked;
+  reader.lastBook = book.folder;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
+  if (!how.headingSounds) {
+    SettingsValues values;
+    ASSERT_TRUE(LoadSettingsFile(values, run.DataPath("")));
+    values.global.SoundOnHeadingChange = 0;
+    values.global.SoundOnSubLevels = 0;
+    ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
+  }
+  const spoken_fixture::SpokenBook spoken{PathsBookText(), book, spoken_fixture::ReadInfo(book.folder)};
+  std::vector<std::string> lines = spoken.KeyLines();
+  lines.insert(lines.end(), {std::to_string(heading), book.clips[heading][phrase].begin,
+                             std::to_string(book.ParRow(heading, phrase))});
+  ASSERT_TRUE(run.WriteDataFile("AResume.rv", lines));
+}
+
+const spoken_book::Clip& ClipOf(int heading, int phrase) { return PathsBook().clips[heading][phrase]; }
+
+// Where (seconds into the capture) the start of the phrase's clip is heard
+// within the first `within` seconds; -1 when it is not.
+double HeardAt(const std::vector<int16_t>& heard, int heading, int phrase, double within) {
+  const spoken_book::Clip& clip = ClipOf(heading, phrase);
+  return audio_fixtures::ClipHeardAt(heard, Source(clip.audio), clip.Begin(), within, kRate);
+}
+
+// The phrase's clip, heard from `later` seconds after its start, is heard at
+// `at + later` of the capture: the reading went on in that phrase.
+bool GoesOnIn(const std::vector<int16_t>& heard, double at, double later, int heading, int phrase) {
+  const size_t from = static_cast<size_t>((at + later - 0.2) * kRate);
+  if (from >= heard.size()) return false;
+  const std::vector<int16_t> rest(heard.begin() + static_cast<long>(from), heard.end());
+  const spoken_book::Clip& clip = ClipOf(heading, phrase);
+  return audio_fixtures::ClipHeardAt(rest, Source(clip.audio), clip.Begin() + later, 0.4, kRate) >= 0;
+}
+
+// Opens the last book (Alt+L) and waits until the phrase it is kept at is
+// heard; the capture then holds what was heard since that phrase began.
+void OpenAndHear(PlayerRun& run, int heading, int phrase) {
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  run.Audio().Clear();
+  ASSERT_TRUE(run.Keys("alt+l"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<int16_t> heard = run.Audio().Samples();
+        const double within = static_cast<double>(heard.size()) / kRate - 0.3;
+        return within > 0.5 && HeardAt(heard, heading, phrase, within) >= 0;
+      },
+      60000, 200))
+      << "the kept phrase was not heard\n"
+      << run.Diagnosis();
+}
+
+// Where each phrase of the book is heard in the first `within` seconds, for
+// a failure message.
+std::string WhatWasHeard(const std::vector<int16_t>& heard, double within) {
+  std::string text = "heard " + std::to_string(static_cast<double>(heard.size()) / kRate) + " s:";
+  for (size_t h = 0; h < PathsBook().clips.size(); ++h)
+    for (size_t p = 0; p < PathsBook().clips[h].size(); ++p) {
+      const double at = HeardAt(heard, static_cast<int>(h), static_cast<int>(p), within);
+      if (at >= 0) text += " " + std::to_string(h) + "/" + std::to_string(p) + " at " + std::to_string(at);
+    }
+  return text;
+}
+
+// Waits for `seconds` of sound after the key and gives where the phrase is
+// heard in them (-1: not there, and what was heard in *what).
+double HeardAfter(PlayerRun& run, int heading, int phrase, double seconds, std::string* what = nullptr) {
+  if (!run.WaitForAudio(seconds + 0.3)) return -1;
+  const std::vector<int16_t> heard = run.Audio().Samples();
+  const double at = HeardAt(heard, heading, phrase, seconds);
+  if (at < 0 && what) *what = WhatWasHeard(heard, seconds);
+  return at;
+}
+
+TEST(ReaderPathsProgram, StopThenAPhraseKeyIsHeardFromThatPhraseAndNothingElseStarts) {
+  const struct {
+    const char* name;
+    bool autoPlay;
+    const char* key;
+    int phrase;  // the phrase heard after the key
+  } cases[] = {
+      {"automatic playback, P", true, "p", 3},
+      {"automatic playback, Shift+P", true, "shift+p", 1},
+      {"no automatic playback, P", false, "p", 3},
+      {"no automatic playback, Shift+P", false, "shift+p", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRun run;
+    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {c.autoPlay, true, true}, 1, 2));
+    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 1, 2));
+    // The stop button, in the middle of the heading's middle phrase.
+    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
+    ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+    // A stop is no heading's end: neither the next heading nor the
+    // heading's start comes by itself.
+    run.Audio().Clear();
+    EXPECT_FALSE(run.WaitForAudio(0.2, 2500)) << "something started after the stop";
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys(c.key));
+    std::string what;
+    const double at = HeardAfter(run, 1, c.phrase, 1.5, &what);
+    EXPECT_GE(at, 0.0) << "the phrase next to the stopped one was not heard; " << what;
+    EXPECT_LT(at, 1.0) << "not sought at once";
+    // And the reading goes on in it: no timer takes it back or away.
+    if (at >= 0) {
+      ASSERT_TRUE(run.WaitForAudio(at + 1.8 - static_cast<double>(run.Audio().SampleCount()) / kRate));
+      EXPECT_TRUE(GoesOnIn(run.Audio().Samples(), at, 1.5, 1, c.phrase)) << "the phrase did not go on";
+    }
+    ASSERT_TRUE(run.Keys("space"));
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  }
+}
+
+TEST(ReaderPathsProgram, AHeadingThatGoesOnInASharedFileEndsPausedAtItsFirstPhraseAndTheKeysGoOnFromThere) {
+  const struct {
+    const char* name;
+    const char* key;
+    int phrase;  // heard after the key
+  } cases[] = {
+      {"P: the second phrase", "p", 1},
+      {"Space: the first phrase", "space", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRun run;
+    // Heading 1's last phrase, without automatic playback: the heading ends
+    // with its file.
+    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {false, true, true}, 1, 3));
+    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 1, 3));
+    ASSERT_TRUE(AudioStops(run, 30000)) << "the heading did not end\n" << run.Diagnosis();
+    run.Audio().Clear();
+    EXPECT_FALSE(run.WaitForAudio(0.2, 2500)) << "something started after the heading's end";
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys(c.key));
+    std::string what;
+    const double at = HeardAfter(run, 1, c.phrase, 1.5, &what);
+    EXPECT_GE(at, 0.0) << "not heard from the phrase; " << what;
+    EXPECT_LT(at, 1.0);
+    // No bounce back to the heading's first phrase.
+    if (at >= 0) {
+      ASSERT_TRUE(run.WaitForAudio(at + 1.8 - static_cast<double>(run.Audio().SampleCount()) / kRate));
+      EXPECT_TRUE(GoesOnIn(run.Audio().Samples(), at, 1.5, 1, c.phrase)) << "the phrase did not go on";
+    }
+    ASSERT_TRUE(run.Keys("space"));
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  }
+}
+
+TEST(ReaderPathsProgram, TheHeadingButtonsMoveToTheNextAndPreviousHeadingWhichIsHeard) {
+  for (const bool docked : {false, true}) {
+    SCOPED_TRACE(docked ? "the tree docked" : "the tree in the panel");
+    PlayerRun run;
+    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {true, docked, true}, 0, 1));
+    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 0, 1));
+    const struct {
+      int button;
+      int heading;
+    } steps[] = {
+        // Heading 1 goes on in the file of heading 0: it must be loaded again.
+        {kIdButtonNextHeading, 1},
+        {kIdButtonNextHeading, 2},
+        {kIdButtonPreviousHeading, 1},
+        {kIdButtonPreviousHeading, 0},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE("to heading " + std::to_string(step.heading));
+      run.Audio().Clear();
+      ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(step.button)));
+      // The level sound first, then the heading's first phrase.
+      std::string what;
+      const double at = HeardAfter(run, step.heading, 0, 4.0, &what);
+      EXPECT_GE(at, 0.0) << "the heading's first phrase was not heard; " << what;
+      EXPECT_LT(at, 3.5);
+    }
+    ASSERT_TRUE(run.Keys("space"));
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  }
+}
+
+TEST(ReaderPathsProgram, ABookSearchHitInALaterPhraseOfAnotherHeadingIsHeardFromItsPhrase) {
+  PlayerRun run(/*in_own_mount_namespace=*/false, /*with_accessibility=*/true);
+  // No heading sounds: the first sound after the jump is the hit's.
+  ASSERT_NO_FATAL_FAILURE(SeedAt(run, {true, true, false}, 0, 1));
+  run.SetAnswers({"ok:lantern", "ok", "ok:river", "ok"});
+  ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 0, 1));
+  const auto hitStates = [&](const std::string& expected) {
+    return MenuStates(run.Session(), "Suche", {"Nächstes", "Vorheriges"}, expected);
+  };
+  // The book search: one hit, in heading 1's second phrase, whose clip
+  // follows on from the heading's first.
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdSearchBook)));
+  ASSERT_TRUE(WaitUntil([&] { return run.Session().Prompts().size() >= 2; }, 20000))
+      << "the search's dialog and count message";
+  EXPECT_EQ(hitStates("10"), "10");
+  run.Audio().Clear();
+  ASSERT_TRUE(run.Keys("r"));
+  std::string what;
+  const double at = HeardAfter(run, 1, 1, 1.5, &what);
+  EXPECT_GE(at, 0.0) << "the hit's phrase was not heard; " << what;
+  EXPECT_LT(at, 0.6) << "the first sound after the jump is not the hit's";
+  EXPECT_EQ(hitStates("00"), "00") << "one hit: R and Shift+R greyed on it";
+
+  // The search in the text of heading 0, then a change of heading: its
+  // hits are gone, R and Shift+R greyed, and the panel shows no list.
+  run.Audio().Clear();
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonPreviousHeading)));
+  EXPECT_GE(HeardAfter(run, 0, 0, 1.5), 0.0) << "back in heading 0";
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdSearchText)));
+  ASSERT_TRUE(WaitUntil([&] { return run.Session().Prompts().size() >= 4; }, 20000))
+      << "the search's dialog and count message";
+  EXPECT_EQ(hitStates("10"), "10") << "a hit in the text";
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonNextHeading)));
+  EXPECT_EQ(hitStates("00"), "00") << "the hits of another heading's text are walked no more";
+  LoadGermanTexts();
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonSearches)));
+  EXPECT_FALSE(WaitUntil(
+      [&] {
+        return !run.Session()
+                    .Run("xdotool search --onlyvisible --name '^" + UiTexts[258] + "$' 2>/dev/null")
+                    .empty();
+      },
+      2000))
+      << "a list of hits was shown";
+  ASSERT_TRUE(run.Keys("space"));
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
+}  // namespace

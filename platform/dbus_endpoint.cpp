@@ -4,12 +4,28 @@
 
 namespace {
 
+// The session bus when the session has one; without an address GLib would
+// try to start a bus of its own, so a process outside a session has none.
+GDBusConnection* SessionBus() {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+  const bool userBus =
+      runtime && *runtime && g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS);
+  if ((!address || !*address) && !userBus) return nullptr;
+  GError* error = nullptr;
+  GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  g_clear_error(&error);
+  return connection;
+}
+
 constexpr const char kIntrospection[] =
     "<node>"
     "  <interface name='org.kelorvane.Player'>"
     "    <method name='QueryFocus'><arg type='u' name='focus' direction='out'/></method>"
     "    <method name='FocusTextView'><arg type='u' name='result' direction='out'/></method>"
     "    <method name='Command'><arg type='u' name='id' direction='in'/></method>"
+    "    <method name='Present'><arg type='s' name='token' direction='in'/>"
+    "      <arg type='u' name='done' direction='out'/></method>"
     "  </interface>"
     "</node>";
 
@@ -42,6 +58,11 @@ struct DBusEndpoint::Impl {
       } else {
         g_dbus_method_invocation_return_dbus_error(invocation, kErrorUnknownCommand, error.c_str());
       }
+    } else if (g_strcmp0(method, "Present") == 0) {
+      const gchar* token = "";
+      g_variant_get(parameters, "(&s)", &token);
+      const uint32_t done = self->owner->OnPresent ? self->owner->OnPresent(token) : 0u;
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", done));
     } else {
       g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
                                             "No method %s", method);
@@ -66,19 +87,10 @@ DBusEndpoint::~DBusEndpoint() {
 
 bool DBusEndpoint::Start() {
   if (m_impl->connection) return m_impl->registration != 0;
-  // Without an address, GLib would try to start a bus of its own: a player
-  // outside a session simply has no interface.
-  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
-  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-  const bool userBus =
-      runtime && *runtime && g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS);
-  if ((!address || !*address) && !userBus) return false;
+  // A player outside a session simply has no interface.
+  m_impl->connection = SessionBus();
+  if (!m_impl->connection) return false;
   GError* error = nullptr;
-  m_impl->connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!m_impl->connection) {
-    g_clear_error(&error);
-    return false;
-  }
   m_impl->node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
   static const GDBusInterfaceVTable vtable = {&Impl::OnMethodCall, nullptr, nullptr, {}};
   m_impl->registration = g_dbus_connection_register_object(
@@ -97,4 +109,35 @@ std::string DBusEndpoint::UniqueName() const {
   if (!m_impl->connection) return "";
   const char* name = g_dbus_connection_get_unique_name(m_impl->connection);
   return name ? name : "";
+}
+
+RunningPlayer::RunningPlayer() : m_connection(SessionBus()) {}
+
+RunningPlayer::~RunningPlayer() {
+  if (m_connection) g_object_unref(m_connection);
+}
+
+bool RunningPlayer::Answers(int timeoutMs) {
+  if (!m_connection) return false;
+  // Answered by the player's bus connection itself, however busy its window.
+  GVariant* reply =
+      g_dbus_connection_call_sync(static_cast<GDBusConnection*>(m_connection), DBusEndpoint::kBusName,
+                                  DBusEndpoint::kObjectPath, "org.freedesktop.DBus.Peer", "Ping", nullptr,
+                                  nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, nullptr);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+int RunningPlayer::Present(const std::string& activationToken, int timeoutMs) {
+  if (!m_connection) return -1;
+  GVariant* reply = g_dbus_connection_call_sync(
+      static_cast<GDBusConnection*>(m_connection), DBusEndpoint::kBusName, DBusEndpoint::kObjectPath,
+      DBusEndpoint::kInterface, "Present", g_variant_new("(s)", activationToken.c_str()),
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, nullptr);
+  if (!reply) return -1;
+  guint32 done = 0;
+  g_variant_get(reply, "(u)", &done);
+  g_variant_unref(reply);
+  return static_cast<int>(done);
 }

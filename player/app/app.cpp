@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/dbus_endpoint.h"
+#include "platform/desktop_window.h"
 #include "platform/modifier_key_names.h"
 #include "platform/prompts.h"
 #include "platform/single_instance.h"
@@ -140,13 +142,30 @@ void CFennick2App::RunSecondInstance() {
   // The texts are the German ones here: no settings have been read.
   const std::string text = UiTexts[238];
   const std::string caption = GetAppName().utf8_string();
+  // 1.
   prompts::ShowMessage(nullptr, text, caption, wxOK);
+  // 2. and 3. The running player's own interface first: the window itself
+  // knows whether it is minimised or busy, on any desktop (a Wayland
+  // compositor shows no other program its windows). It restores a
+  // minimised window, brings a busy one to the top and leaves one in
+  // normal use alone.
+  RunningPlayer player;
+  if (player.Answers()) {
+    prompts::ShowMessage(nullptr, text, caption, wxOK);
+    if (player.Present(StartActivationToken()) >= 0) return;
+    // It gave no answer (gone, or stuck): the window on the X display, if any.
+    BringBackOnX11(false);
+    return;
+  }
+  // No interface (no session bus): the window on the X display.
+  BringBackOnX11(true);
+}
+
+void CFennick2App::BringBackOnX11(bool showFound) {
   X11TopLevels display;
   const X11TopLevels::WindowId window = display.FindByCaption(kMainWindowCaption);
   if (!window) return;
-  prompts::ShowMessage(nullptr, text, caption, wxOK);
-  // A minimised player comes back; a busy one (modal dialog) comes to the
-  // top; one in normal use is left where it is.
+  if (showFound) prompts::ShowMessage(nullptr, UiTexts[238], GetAppName().utf8_string(), wxOK);
   if (display.IsMinimised(window))
     display.Restore(window);
   else if (display.IsDisabled(window))

@@ -31,6 +31,9 @@ class CFennick2App : public wxApp {
 
  private:
   void RunSecondInstance();
+  // The second start's steps 2 and 3 through the X display alone; showFound:
+  // the box is shown again when the window is found.
+  void BringBackOnX11(bool showFound);
   std::unique_ptr<SingleInstanceLock> m_lock;
   int m_exitCode = 0;
 };

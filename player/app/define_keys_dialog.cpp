@@ -180,8 +180,10 @@ void CDefineKeys::ShowSelectedKey() {
   if (selected == wxNOT_FOUND || selected >= static_cast<int>(m_lists.keyValues.size())) return;
   std::string value = m_lists.keyValues[selected];
   if (value.empty()) value = "0\\0";
+  // A value without a backslash holds no key: the field is emptied, or the
+  // entry shown before would leave its key there for the next Save.
   int vk = 0, flags = 0;
-  if (!SplitKeyValue(value, vk, flags)) return;
+  SplitKeyValue(value, vk, flags);
   m_hotKey->SetHotKey(vk, flags);
 }
 

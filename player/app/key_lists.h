@@ -38,5 +38,6 @@ int FindKeyConflict(const KeyLists& lists, const std::string& commandId, const s
 // The key value of a virtual key and modifier flags: "<vk>\<flags>".
 std::string KeyValueText(int vk, int flags);
 // Splits a key value at its first backslash into key and flags (leading
-// digits, 0 without any); false for a value without a backslash.
+// digits, 0 without any); false for a value without a backslash, which holds
+// no key (key and flags 0).
 bool SplitKeyValue(const std::string& value, int& vk, int& flags);

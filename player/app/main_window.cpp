@@ -18,6 +18,7 @@
 #include <map>
 
 #include "platform/dbus_endpoint.h"
+#include "platform/desktop_window.h"
 #include "platform/gtk_widgets.h"
 #include "platform/prompts.h"
 #include "platform/ui_sound.h"
@@ -264,6 +265,11 @@ CFennick2Dlg::CFennick2Dlg() {
   m_dbus->OnQueryFocus = [this] { return OnQueryFocus(); };
   m_dbus->OnFocusTextView = [this] { OnFocusTextView(); };
   m_dbus->OnCommand = [this](uint32_t id, std::string& error) { return OnCommandMessage(id, error); };
+  // A second start brings this window back through here: the window itself
+  // knows its state on any desktop, X11 or Wayland.
+  m_dbus->OnPresent = [this](const std::string& token) {
+    return m_closing ? 0u : static_cast<uint32_t>(BringBackWindow(this, token));
+  };
   m_dbus->Start();
 }
 
@@ -343,8 +349,11 @@ bool CFennick2Dlg::OnInitDialog() {
   Maximize();
   Show();
   // Without a window manager nobody maximises: take the screen ourselves.
-  if (X11TopLevels display; display.Connected() && !display.WindowManagerRunning())
-    SetSize(wxGetClientDisplayRect());
+  // Only on X11: under Wayland the compositor maximises (the X display
+  // beside it, if any, is not this window's) and a size asked for undoes it.
+  if (ToolkitDesktop() == DesktopKind::kX11)
+    if (X11TopLevels display; display.Connected() && !display.WindowManagerRunning())
+      SetSize(wxGetClientDisplayRect());
   // 16. The current folder, without its trailing "/" (the root keeps it).
   {
     char buffer[PATH_MAX] = {};

@@ -18,6 +18,7 @@
 #include "player/app/ui_texts.h"
 #include "player/book/list_walk.h"
 #include "player/book/phrase_search.h"
+#include "player/book/search_term.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ std::string CountMessage(int count) {
   const size_t at = text.find("%i");
   if (at != std::string::npos) return text.replace(at, 2, std::to_string(count));
   return text + " " + std::to_string(count) + " .";
-}
-
-// Code points of UTF-8 text.
-size_t CharacterCount(const std::string& text) {
-  size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
 }
 
 }  // namespace
@@ -74,8 +68,8 @@ void CFennick2Dlg::RunSearch(SearchKind kind) {
   wxMenuBar* menu = GetMenuBar();
   menu->Enable(kCmdNextSearchHit, false);
   menu->Enable(kCmdPreviousSearchHit, false);
-  // 4.
-  if (CharacterCount(dialog.Term) < 2) return;
+  // 4. Counted as folded: a term of blanks would match every heading.
+  if (!IsSearchableTerm(dialog.Term)) return;
   // 5. and 6.
   const std::string term = FoldForSearch(dialog.Term);
   int count = 0;

@@ -9,6 +9,7 @@
 #include "player/app/accessible_name.h"
 #include "player/app/ui_texts.h"
 #include "player/app/xrc_templates.h"
+#include "player/book/search_term.h"
 
 CA_Suche::CA_Suche(wxWindow* parent) {
   if (!LoadXrcTemplates("search_term.xrc") || !wxXmlResource::Get()->LoadDialog(this, parent, "IDD_SUCHE"))
@@ -31,10 +32,7 @@ int CA_Suche::Run() {
   return prompts::AskText("search", UiTexts[15], UiTexts[16], &Term, [this] { return ShowModal(); });
 }
 
-bool CA_Suche::AcceptsTerm(const wxString& term) {
-  // wxString counts code points, whatever their length in UTF-8.
-  return term.length() > 1;
-}
+bool CA_Suche::AcceptsTerm(const wxString& term) { return IsSearchableTerm(term.utf8_string()); }
 
 void CA_Suche::OnFirstShow() {
   if (m_firstPaintDone) return;

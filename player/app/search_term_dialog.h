@@ -1,7 +1,8 @@
 #pragma once
 // CA_Suche: the search term (template 138), run modally by the searches.
-// OK stays greyed until the term has two characters (characters, not
-// bytes: "ä" is one). On OK the caller reads Term.
+// OK stays greyed until the term has two characters as the search folds it
+// (characters, not bytes: "ä" is one; blanks at either end do not count).
+// On OK the caller reads Term.
 //
 //   CA_Suche dialog(this);
 //   if (dialog.Run() == wxID_OK) ... dialog.Term ...
@@ -29,7 +30,7 @@ class CA_Suche : public wxDialog {
   // The term as typed: the result after OK.
   std::string Term;
 
-  // Whether a term may be searched for: two characters or more.
+  // Whether a term may be searched for: IsSearchableTerm.
   static bool AcceptsTerm(const wxString& term);
 
   wxTextCtrl* TermField() const { return m_edit; }  // edit 1030

@@ -281,6 +281,23 @@ TEST_F(Searches, MarkupAloneFindsNothingAndShortTermsShowNoMessage) {
   EXPECT_EQ(HitStates(), (std::vector<bool>{false, false}));
 }
 
+TEST_F(Searches, ATermOfBlanksIsAShortTermInEverySearch) {
+  // Folded, "  " is nothing and " a" one letter: found in nearly every
+  // heading and phrase, were they searched for.
+  Open(SearchBook());
+  for (const int command : {kCmdSearchHeadings, kCmdSearchText, kCmdSearchBook}) {
+    for (const char* term : {"  ", " a", "e\t "}) {
+      SCOPED_TRACE(std::to_string(command) + " \"" + term + "\"");
+      ASSERT_EQ(Search(kCmdSearchHeadings, "chapter"), "2 Treffer.");
+      EXPECT_EQ(Search(command, term), "") << "no count message";
+      EXPECT_EQ(W().SearchHitList.GetItemCount(), 0);
+      EXPECT_EQ(HitStates(), (std::vector<bool>{false, false}));
+    }
+  }
+  // Blanks around a term of two letters are no reason to refuse it.
+  EXPECT_EQ(Search(kCmdSearchHeadings, "  hird "), "1 Treffer.");
+}
+
 TEST_F(Searches, BookSearchSelectsTheHitsHeadingFirstAndFindsUmlauts) {
   Open(SearchBook());
   const Written& book = SearchBook();

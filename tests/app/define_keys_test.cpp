@@ -141,6 +141,31 @@ TEST(DefineKeys, OwnKeyAgainAndAnEmptyFieldAskNothing) {
   EXPECT_EQ(ReadKeyFileValue("32779", "", "Keys"), "0\\0");
 }
 
+// A value without a backslash (an edited or foreign profile) holds no key.
+// Shown after a command with a key, it must not leave that key in the field:
+// Save would give it this command too, and a Yes take it from its owner.
+TEST(DefineKeys, AStoredValueWithoutABackslashShowsNoKeyAndSaveAssignsNothingStale) {
+  for (const char* stored : {"77", "80", "Ctrl+M"}) {
+    SCOPED_TRACE(stored);
+    MainWindowFixture fx;
+    WriteKeyFileValue(std::to_string(kCmdSearchText), stored, "Keys");
+    prompts::Reset();
+    prompts::QueueAnswer("yes");
+    WithDialog(fx, [&](CDefineKeys& d) {
+      const int inText = EntryOf(d, kCmdSearchText);
+      EXPECT_EQ(d.FunctionList()->GetString(inText).utf8_string(), "Suche -> im Text") << "no label";
+      Select(d, EntryOf(d, kCmdNextPhrase));
+      ASSERT_EQ(d.HotKeyControl()->GetValue().utf8_string(), "P");
+      Select(d, inText);
+      EXPECT_EQ(d.HotKeyControl()->GetValue().utf8_string(), "");
+      d.AssignKey();
+    });
+    EXPECT_TRUE(prompts::Asked().empty()) << "asked: " << prompts::Asked().front();
+    EXPECT_EQ(ReadKeyFileValue(std::to_string(kCmdNextPhrase), "", "Keys"), "80\\0") << "P kept by its owner";
+    EXPECT_EQ(ReadKeyFileValue(std::to_string(kCmdSearchText), "", "Keys"), "0\\0");
+  }
+}
+
 TEST(DefineKeys, RestoreGivesExactlyTheDefaults) {
   MainWindowFixture fx;
   WriteKeyFileValue("32862", "90\\2", "Keys");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -183,7 +184,16 @@ TEST(Program, EveryButtonAndFieldIsReachedFromTheKeyboard) {
   EXPECT_EQ(player->WaitExit(15000), 0);
 }
 
-TEST(Program, SecondStartTellsTheUserAndRestoresTheMinimisedPlayer) {
+// The second start asks the running player over the bus; without a bus it
+// finds the window on the X display itself.
+struct SecondStartWay {
+  const char* name;
+  std::map<std::string, std::string> env;
+};
+void PrintTo(const SecondStartWay& c, std::ostream* os) { *os << c.name; }
+class SecondStart : public ::testing::TestWithParam<SecondStartWay> {};
+
+TEST_P(SecondStart, TellsTheUserAndRestoresTheMinimisedPlayer) {
   ProgramSession session;
   auto first = session.Start();
   ASSERT_TRUE(session.WaitForMainWindow()) << first->Stderr();
@@ -194,7 +204,9 @@ TEST(Program, SecondStartTellsTheUserAndRestoresTheMinimisedPlayer) {
 
   // The second start has data folders of its own, to show it touches none.
   TempFolder second_data;
-  auto second = session.Start({{"XDG_DATA_HOME", second_data.Path() + "data"}});
+  auto env = GetParam().env;
+  env["XDG_DATA_HOME"] = second_data.Path() + "data";
+  auto second = session.Start(env);
   ASSERT_EQ(second->WaitExit(15000), 0) << second->Stderr();
   const auto prompts = session.Prompts();
   ASSERT_EQ(prompts.size(), 2u);
@@ -206,6 +218,13 @@ TEST(Program, SecondStartTellsTheUserAndRestoresTheMinimisedPlayer) {
   x11.RequestClose(window);
   EXPECT_EQ(first->WaitExit(15000), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, SecondStart,
+                         ::testing::Values(SecondStartWay{"OverTheBus", {}},
+                                           SecondStartWay{
+                                               "OnTheXDisplayWithoutABus",
+                                               {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Program, SecondStartLeavesAPlayerInNormalUseWhereItIs) {
   ProgramSession session;
@@ -222,6 +241,12 @@ TEST(Program, SecondStartLeavesAPlayerInNormalUseWhereItIs) {
   // Not raised, not restored: as it was.
   EXPECT_TRUE(StandsBelow(x11, window, other.Id()));
   EXPECT_FALSE(x11.IsMinimised(window));
+  // What the player answers a second start: it left the window (0).
+  EXPECT_EQ(
+      session.Run("gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
+                  "--method org.kelorvane.Player.Present '' 2>&1"),
+      "(uint32 0,)\n");
+  EXPECT_TRUE(StandsBelow(x11, window, other.Id()));
   x11.RequestClose(window);
   EXPECT_EQ(first->WaitExit(15000), 0);
 }

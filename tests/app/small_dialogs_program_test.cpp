@@ -179,4 +179,48 @@ TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToThe
   EXPECT_EQ(player->WaitExit(20000), 0) << player->Stderr();
 }
 
+TEST(SmallDialogsProgram, ASearchTermOfBlanksLeavesOkGreyed) {
+  const spoken_book::Written& book = spoken_book::SharedPagedBook();
+  ProgramSession session(true);
+  SeedReader(session.DataFolder(), {.lastBook = book.folder});
+  auto player = session.Start({{"KEL_ORVANE_ANSWERS", "\x01"}});
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  const unsigned long window = x11.FindByCaption("KEL - KEL Orvane");
+  session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key alt+l");
+  // The heading search's term dialog, once the book's menus are there.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        session.Run(
+            "timeout 30 gdbus call --session --dest org.kelorvane.Player --object-path "
+            "/org/kelorvane/Player --method org.kelorvane.Player.Command " +
+            std::to_string(kCmdSearchHeadings) + " >/dev/null 2>&1");
+        return WaitUntil([&] { return !WindowObjects(session, "Suche...").empty(); }, 3000);
+      },
+      30000))
+      << "the search-term dialog over AT-SPI";
+  // OK as the screen reader finds it: "enabled" among its states or not.
+  const auto okEnabled = [&] {
+    const std::string states =
+        session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_named.py' OK 2>/dev/null");
+    return states.find("push button\t") != std::string::npos && states.find("enabled") != std::string::npos;
+  };
+  // Typed one key after the other; each state waited for as the reader hears it.
+  struct Step {
+    const char* key;
+    bool enabled;  // after the key
+  } steps[] = {{"space", false}, {"space", false}, {"a", false}, {"b", true}, {"BackSpace", false}};
+  std::string typed;
+  for (const Step& step : steps) {
+    typed += std::string(" ") + step.key;
+    session.Run(std::string("xdotool key ") + step.key);
+    EXPECT_TRUE(WaitUntil([&] { return okEnabled() == step.enabled; }, 10000))
+        << "after" << typed << " OK should be " << (step.enabled ? "enabled" : "greyed");
+  }
+  session.Run("xdotool key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return WindowObjects(session, "Suche...").empty(); }, 20000)) << "closed";
+  x11.RequestClose(window);
+  EXPECT_EQ(player->WaitExit(20000), 0) << player->Stderr();
+}
+
 }  // namespace

@@ -58,7 +58,7 @@ class SmallDialogs : public ::testing::Test {
   }
 };
 
-// --- the search-term dialog: OK from two characters on ---
+// --- the search-term dialog: OK from two characters on, blanks at either end not counted ---
 
 struct TermCase {
   const char* name;
@@ -74,7 +74,10 @@ const TermCase kTermCases[] = {
     {"OneEmojiOfFourBytes", "\xF0\x9F\x98\x80", false},
     {"TwoLetters", "ab", true},
     {"TwoUmlauts", "\xC3\xA4\xC3\xB6", true},
-    {"LetterAndSpace", "a ", true},
+    {"LetterAndSpace", "a ", false},
+    {"TwoBlanks", "  ", false},
+    {"BlankAndLetter", " a", false},
+    {"TwoOneLetterWords", "a b", true},
     {"Word", "Berge", true},
 };
 

@@ -1,11 +1,14 @@
 // kel-sign-update: signs an update package for the updater.
 //
-//   kel-sign-update SECRET-KEY-FILE UPDATE-ID PACKAGE > KOV-UZIP.zip.sig
+//   kel-sign-update [--app APP-ID] SECRET-KEY-FILE UPDATE-ID PACKAGE > KOV-UZIP.zip.sig
 //   kel-sign-update --new-key SECRET-KEY-FILE       (prints the public key)
 //
 // The secret key file holds 128 hex digits (libsodium's Ed25519 secret key);
 // the signature printed is 128 hex digits, an Ed25519ph signature over the
-// update id, a line feed and the package's bytes, as the updater checks it.
+// application id (KOV, the player, unless --app names another), a line
+// feed, the update id, a line feed and the package's bytes, as the updater
+// checks it. The update id is the one the release is published under: the
+// RELEASE_ID its build was made with.
 #include <sodium.h>
 #include <sys/stat.h>
 
@@ -28,8 +31,10 @@ std::string Hex(const unsigned char* bytes, size_t size) {
 
 int Usage() {
   fprintf(stderr,
-          "usage: kel-sign-update SECRET-KEY-FILE UPDATE-ID PACKAGE\n"
-          "       kel-sign-update --new-key SECRET-KEY-FILE\n");
+          "usage: kel-sign-update [--app APP-ID] SECRET-KEY-FILE UPDATE-ID PACKAGE\n"
+          "       kel-sign-update --new-key SECRET-KEY-FILE\n"
+          "Prints the signature of PACKAGE, offered under UPDATE-ID to the program\n"
+          "APP-ID (default KOV, the player), for APP-ID-UZIP.zip.sig on the server.\n");
   return 2;
 }
 
@@ -47,7 +52,21 @@ int main(int argc, char** argv) {
     printf("%s\n", Hex(pk, sizeof pk).c_str());
     return 0;
   }
+  std::string appId = "KOV";
+  if (argc >= 3 && std::string(argv[1]) == "--app") {
+    appId = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 4) return Usage();
+  const std::string updateId = argv[2];
+  const auto hasLineEnd = [](const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+  };
+  if (appId.empty() || hasLineEnd(appId) || updateId.empty() || hasLineEnd(updateId)) {
+    fprintf(stderr, "kel-sign-update: the application id and the update id are one line each\n");
+    return Usage();
+  }
   std::ifstream keyFile(argv[1]);
   std::string keyHex;
   keyFile >> keyHex;
@@ -65,7 +84,8 @@ int main(int argc, char** argv) {
   }
   crypto_sign_state state;
   crypto_sign_init(&state);
-  const std::string head = std::string(argv[2]) + "\n";
+  // What the updater's VerifyPackage reads before the package's bytes.
+  const std::string head = appId + "\n" + updateId + "\n";
   crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(head.data()), head.size());
   char buffer[65536];
   while (package.read(buffer, sizeof buffer) || package.gcount() > 0)

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <mutex>
@@ -43,6 +44,7 @@ void InitCurlOnce() {
 struct Transfer {
   const HeadersHandler* onHeaders = nullptr;
   const ChunkHandler* onChunk = nullptr;
+  const RequestLimits* limits = nullptr;
   CURL* curl = nullptr;
   Response response;
   bool headersDone = false;
@@ -82,6 +84,17 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     done += n;
   }
   return bytes;
+}
+
+// curl's progress callback, on the request's thread: often while data comes,
+// about once a second while it does not. Non-zero ends the transfer.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->limits->keepGoing && !t->limits->keepGoing()) {
+    t->response.stopped = true;
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -145,6 +158,10 @@ bool IsNewerUpdateId(const std::string& fetched, const std::string& recorded) {
   return !fetched.empty() && LeadingNumber(fetched) > LeadingNumber(recorded);
 }
 
+bool IsNewerThanInstalled(const std::string& fetched, const std::string& recorded) {
+  return !fetched.empty() && LeadingNumber(fetched) > std::max(LeadingNumber(recorded), BuildReleaseId());
+}
+
 std::string IniPath(const std::string& folder) { return folder + kIniFileName; }
 
 std::string ReadLastUpdateId(const std::string& iniPath) {
@@ -187,11 +204,12 @@ std::optional<ServerAddress> ReadServerAddress(const std::string& iniPath) {
 }
 
 Response Get(const ServerAddress& server, const std::string& file, const HeadersHandler& onHeaders,
-             const ChunkHandler& onChunk) {
+             const ChunkHandler& onChunk, const RequestLimits& limits) {
   InitCurlOnce();
   Transfer t;
   t.onHeaders = &onHeaders;
   t.onChunk = &onChunk;
+  t.limits = &limits;
   t.curl = curl_easy_init();
   if (!t.curl) return t.response;
   char* escaped = curl_easy_escape(t.curl, file.c_str(), static_cast<int>(file.size()));
@@ -210,6 +228,13 @@ Response Get(const ServerAddress& server, const std::string& file, const Headers
   // Less than one byte a second for kStallSeconds: the server has stalled.
   curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kStallSeconds));
+  if (limits.total.count() > 0)
+    curl_easy_setopt(t.curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+  if (limits.keepGoing) {
+    curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(t.curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
   curl_easy_setopt(t.curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, OnBody);
@@ -223,7 +248,7 @@ Response Get(const ServerAddress& server, const std::string& file, const Headers
 }
 
 std::optional<std::string> GetSmallFile(const ServerAddress& server, const std::string& file,
-                                        std::size_t maxBytes, bool whole) {
+                                        std::size_t maxBytes, bool whole, const RequestLimits& limits) {
   std::string body;
   bool tooLong = false;
   const Response response = Get(
@@ -239,8 +264,9 @@ std::optional<std::string> GetSmallFile(const ServerAddress& server, const std::
         }
         body.append(data, size);
         return true;
-      });
-  if (tooLong || response.timedOut || !response.contentLength) return std::nullopt;
+      },
+      limits);
+  if (tooLong || response.timedOut || response.stopped || !response.contentLength) return std::nullopt;
   if (whole && body.size() != *response.contentLength) return std::nullopt;
   return body;
 }
@@ -264,10 +290,17 @@ UpdateInfo SplitIdFile(const std::string& body) {
   return {folded.substr(0, lf), folded.substr(lf + 1)};
 }
 
-UpdateInfo FetchUpdateInfo(const std::string& appId, const std::string& iniPath) {
+UpdateInfo FetchUpdateInfo(const std::string& appId, const std::string& iniPath,
+                           const RequestLimits& limits) {
   const std::optional<ServerAddress> server = ReadServerAddress(iniPath);
   if (!server) return {};
-  const std::optional<std::string> body = GetSmallFile(*server, IdFileName(appId), kMaxIdFileBytes, false);
+  return FetchUpdateInfo(appId, *server, limits);
+}
+
+UpdateInfo FetchUpdateInfo(const std::string& appId, const ServerAddress& server,
+                           const RequestLimits& limits) {
+  const std::optional<std::string> body =
+      GetSmallFile(server, IdFileName(appId), kMaxIdFileBytes, false, limits);
   if (!body) return {};
   return SplitIdFile(*body);
 }

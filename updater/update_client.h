@@ -9,9 +9,10 @@
 // and has its body read only when the response announces a Content-Length,
 // in chunks of at most 2000 bytes. A connect that does not succeed within
 // kConnectSeconds, or a transfer that stalls for kStallSeconds, counts as an
-// unreachable server.
+// unreachable server; a caller may bound a request further (RequestLimits).
 //
 // No state; any thread (curl is initialised once, thread-safely).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -58,6 +59,13 @@ long long LeadingNumber(const std::string& text);
 // A fetched id is newer when it is non-empty and its leading number is
 // greater than the recorded id's.
 bool IsNewerUpdateId(const std::string& fetched, const std::string& recorded);
+// The id of the release this program is (RELEASE_ID in the source tree).
+long long BuildReleaseId();
+// Whether a fetched id is to be installed: newer than the recorded id and
+// than the program's own release, whichever is greater. An install that has
+// never recorded an update is the release it was built as: an older
+// release's package, however genuine, is not taken again.
+bool IsNewerThanInstalled(const std::string& fetched, const std::string& recorded);
 
 // ---------------------------------------------------------------------------
 // "Updater.ini" in a folder (ending in "/").
@@ -84,7 +92,8 @@ struct Response {
   std::optional<std::uint64_t> contentLength;  // announced length of the body
   std::uint64_t received = 0;                  // body bytes handed to onChunk
   bool complete = false;                       // the transfer ended without an error
-  bool timedOut = false;                       // no connection in time, or the transfer stalled
+  bool timedOut = false;                       // no connection in time, stalled, or past limits.total
+  bool stopped = false;                        // limits.keepGoing said no
 };
 // Called once the headers have come, with the announced length (nullopt:
 // none, the body will not be read). Returning false stops the request.
@@ -92,14 +101,27 @@ using HeadersHandler = std::function<bool(std::optional<std::uint64_t> contentLe
 // Called with each chunk of the body (at most kChunkBytes). Returning false
 // stops the request.
 using ChunkHandler = std::function<bool(const char* data, std::size_t size)>;
+// Bounds of one request beyond the connect and stall limits.
+struct RequestLimits {
+  // The whole request, from its start; zero for no bound. Past it the
+  // request ends as timed out.
+  std::chrono::milliseconds total{0};
+  // Asked on the request's thread between reads and while it waits for the
+  // server (about once a second at the least); false ends the request at
+  // once. The handler may be called from another thread than the caller's
+  // when the request runs on one: it must only read what is safe there (an
+  // atomic flag, a clock).
+  std::function<bool()> keepGoing;
+};
 // The object path is "updates/" + file, file escaped for the URL.
 Response Get(const ServerAddress& server, const std::string& file, const HeadersHandler& onHeaders,
-             const ChunkHandler& onChunk);
+             const ChunkHandler& onChunk, const RequestLimits& limits = {});
 // A body of at most maxBytes, read with Get: what came until the transfer
 // ended. nullopt when the server was unreachable or timed out, announced no
-// length or more than maxBytes, or (with whole) sent less than it announced.
+// length or more than maxBytes, (with whole) sent less than it announced, or
+// the request was stopped by limits.
 std::optional<std::string> GetSmallFile(const ServerAddress& server, const std::string& file,
-                                        std::size_t maxBytes, bool whole);
+                                        std::size_t maxBytes, bool whole, const RequestLimits& limits = {});
 
 // ---------------------------------------------------------------------------
 // The server's file names for an application id.
@@ -117,7 +139,11 @@ UpdateInfo SplitIdFile(const std::string& body);
 // Asks the server for the id file of appId. The server's address comes from
 // iniPath; an unreachable server, a missing file or a response without
 // Content-Length gives an empty id.
-UpdateInfo FetchUpdateInfo(const std::string& appId, const std::string& iniPath);
+UpdateInfo FetchUpdateInfo(const std::string& appId, const std::string& iniPath,
+                           const RequestLimits& limits = {});
+// The same for a server already read from the ini file.
+UpdateInfo FetchUpdateInfo(const std::string& appId, const ServerAddress& server,
+                           const RequestLimits& limits = {});
 std::string FetchUpdateId(const std::string& appId, const std::string& iniPath);
 
 }  // namespace update

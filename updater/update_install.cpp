@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -215,6 +216,45 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The package while it downloads: a hidden file beside its place, made
+// only for this run, removed unless it is kept under the package's name.
+class PartFile {
+ public:
+  PartFile(const std::string& folder, const std::string& name) : m_folder(folder), m_name(name) {}
+  ~PartFile() { Remove(); }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  bool Create() {
+    if (m_fd.get() >= 0) return true;
+    std::string pattern = m_folder + "." + m_name + ".update-XXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    m_fd.reset(fd);
+    m_path = pattern;
+    return true;
+  }
+  int Descriptor() const { return m_fd.get(); }
+  const std::string& Path() const { return m_path; }
+  // Everything written has reached the disk.
+  bool Flush() { return m_fd.get() >= 0 && fsync(m_fd.get()) == 0; }
+  bool KeepAs(const std::string& path) {
+    m_fd.reset(-1);
+    if (m_path.empty() || chmod(m_path.c_str(), 0644) != 0 || rename(m_path.c_str(), path.c_str()) != 0)
+      return false;
+    m_path.clear();
+    return true;
+  }
+  void Remove() {
+    m_fd.reset(-1);
+    if (!m_path.empty()) unlink(m_path.c_str());
+    m_path.clear();
+  }
+
+ private:
+  std::string m_folder, m_name, m_path;
+  Fd m_fd;
+};
+
 }  // namespace
 
 std::optional<PublicKey> ParsePublicKey(const std::string& hex) { return ParseHex<32>(hex); }
@@ -235,15 +275,22 @@ std::optional<Signature> ParseSignature(const std::string& text) {
   return ParseHex<64>(text);
 }
 
-bool VerifyPackage(const std::string& packagePath, const std::string& updateId, const Signature& signature,
-                   const PublicKey& key) {
+std::optional<std::string> SignedHead(const std::string& appId, const std::string& updateId) {
+  for (const std::string* text : {&appId, &updateId})
+    if (text->find_first_of("\r\n") != std::string::npos) return std::nullopt;
+  return appId + "\n" + updateId + "\n";
+}
+
+bool VerifyPackage(const std::string& packagePath, const std::string& appId, const std::string& updateId,
+                   const Signature& signature, const PublicKey& key) {
   if (sodium_init() < 0) return false;
+  const std::optional<std::string> head = SignedHead(appId, updateId);
+  if (!head) return false;
   Fd in(open(packagePath.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return false;
   crypto_sign_state state;
   crypto_sign_init(&state);
-  const std::string head = updateId + "\n";
-  crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(head.data()), head.size());
+  crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(head->data()), head->size());
   std::vector<unsigned char> buffer(64 * 1024);
   for (;;) {
     const ssize_t n = read(in.get(), buffer.data(), buffer.size());
@@ -253,6 +300,37 @@ bool VerifyPackage(const std::string& packagePath, const std::string& updateId, 
     crypto_sign_update(&state, buffer.data(), static_cast<unsigned long long>(n));
   }
   return crypto_sign_final_verify(&state, signature.data(), key.data()) == 0;
+}
+
+DownloadLimits ReadDownloadLimits(const std::string& iniPath) {
+  const auto positive = [&](const char* key, std::uint64_t fallback) {
+    const std::string text = ini::GetPrivateProfileString(kConfigSection, key, "", iniPath, kIniBufferSize);
+    const long long value = LeadingNumber(text);
+    return value > 0 ? static_cast<std::uint64_t>(value) : fallback;
+  };
+  DownloadLimits limits;
+  limits.maxPackageBytes = positive(kMaxPackageBytesKey, kDefaultMaxPackageBytes);
+  limits.minDownloadRate = positive(kMinDownloadRateKey, kDefaultMinDownloadRate);
+  return limits;
+}
+
+std::chrono::milliseconds DownloadTimeBound(std::uint64_t length, const DownloadLimits& limits) {
+  const std::uint64_t rate = std::max<std::uint64_t>(limits.minDownloadRate, 1);
+  // In milliseconds without overflow: lengths are bounded by maxPackageBytes,
+  // but a setting may be anything.
+  const long double ms = (static_cast<long double>(length) + kDownloadHeadStartBytes) * 1000.0L / rate;
+  constexpr long double kMaxMs = 1e15L;
+  return std::chrono::milliseconds(static_cast<long long>(std::min(ms, kMaxMs)));
+}
+
+bool InstallControl::Cancel() {
+  int expected = kFetching;
+  return m_phase.compare_exchange_strong(expected, kCanceled) || expected == kCanceled;
+}
+
+bool InstallControl::BeginExtraction() {
+  int expected = kFetching;
+  return m_phase.compare_exchange_strong(expected, kExtracting) || expected == kExtracting;
 }
 
 bool ExtractPackage(const std::string& packagePath, const std::string& folder) {
@@ -270,8 +348,10 @@ bool ExtractPackage(const std::string& packagePath, const std::string& folder) {
   return ok;
 }
 
-bool InstallUpdate(const InstallJob& job, const StatusHandler& setStatus) {
+bool InstallUpdate(const InstallJob& job, const StatusHandler& setStatus, InstallControl* control) {
   const auto message = [](int slot) { return UpdaterMessages[slot]; };
+  InstallControl ownControl;
+  if (!control) control = &ownControl;
   // 1. The download folder.
   std::string folder = job.downloadFolder;
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -289,8 +369,19 @@ bool InstallUpdate(const InstallJob& job, const StatusHandler& setStatus) {
   // 3. No server to ask: the install ends without a word.
   const std::optional<ServerAddress> server = ReadServerAddress(job.iniPath);
   if (!server) return false;
-  // 4-6. The package, chunk by chunk, with its progress.
-  Fd out;
+  // 4-6. The package, chunk by chunk, with its progress, into a file of its
+  // own that goes again unless the package proves genuine.
+  const DownloadLimits bounds = ReadDownloadLimits(job.iniPath);
+  const auto start = std::chrono::steady_clock::now();
+  auto deadline = std::chrono::steady_clock::time_point::max();
+  bool pastDeadline = false;
+  RequestLimits limits;
+  limits.keepGoing = [&] {
+    if (control->Canceled()) return false;
+    pastDeadline = std::chrono::steady_clock::now() > deadline;
+    return !pastDeadline;
+  };
+  PartFile part(folder, PackageFileName(job.applicationId));
   bool failed = false;
   std::uint64_t length = 0, received = 0;
   const std::string downloading = message(kMsgDownloading);
@@ -299,38 +390,50 @@ bool InstallUpdate(const InstallJob& job, const StatusHandler& setStatus) {
       [&](std::optional<std::uint64_t> contentLength) {
         if (!contentLength) return false;
         length = *contentLength;
-        out.reset(open(local.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (out.get() < 0) {
+        // More than any package of ours: not even begun.
+        if (length > bounds.maxPackageBytes || !part.Create()) {
           failed = true;
           return false;
         }
+        deadline = start + DownloadTimeBound(length, bounds);
         setStatus(downloading);
         setStatus(downloading + " (" + std::to_string(Percent(received, length)) + "%)");
         return true;
       },
       [&](const char* data, std::size_t size) {
-        if (!WriteAll(out.get(), data, size)) return false;
+        // A server that sends more than it announced is not read on.
+        if (received + size > length || !WriteAll(part.Descriptor(), data, size)) {
+          failed = true;
+          return false;
+        }
         received += size;
         setStatus(downloading + " (" + std::to_string(Percent(received, length)) + "%)");
         return true;
-      });
-  if (!response.contentLength || failed) {
-    setStatus(message(kMsgCannotDownload));
+      },
+      limits);
+  const auto endHere = [&](int slot) {
+    part.Remove();
+    setStatus(message(slot));
     return false;
-  }
-  // 7. Complete: something came, exactly as much as was announced.
-  const bool written = out.get() >= 0 && fsync(out.get()) == 0;
-  out.reset(-1);
-  if (!written || received == 0 || received != length) return false;
+  };
+  if (control->Canceled()) return endHere(kMsgCanceled);
+  // 7. Complete: something came, exactly as much as was announced, in time.
+  const bool complete = response.complete && !failed && !pastDeadline && received > 0 && received == length;
+  if (!response.contentLength || !complete || !part.Flush()) return endHere(kMsgCannotDownload);
   // 10. Genuine, or nothing is extracted.
-  const std::optional<std::string> signatureFile =
-      GetSmallFile(*server, SignatureFileName(job.applicationId), kMaxSignatureFileBytes, true);
+  RequestLimits signatureLimits;
+  signatureLimits.total = kSignatureSeconds;
+  signatureLimits.keepGoing = [&] { return !control->Canceled(); };
+  const std::optional<std::string> signatureFile = GetSmallFile(
+      *server, SignatureFileName(job.applicationId), kMaxSignatureFileBytes, true, signatureLimits);
+  if (control->Canceled()) return endHere(kMsgCanceled);
   const std::optional<Signature> signature = signatureFile ? ParseSignature(*signatureFile) : std::nullopt;
   const std::optional<PublicKey> key = ReadPublicKey(job.iniPath);
-  if (!signature || !key || !VerifyPackage(local, job.newUpdateId, *signature, *key)) {
-    setStatus(message(kMsgFailed));
-    return false;
-  }
+  if (!signature || !key || !VerifyPackage(part.Path(), job.applicationId, job.newUpdateId, *signature, *key))
+    return endHere(kMsgFailed);
+  // From here on the install runs to its end.
+  if (!control->BeginExtraction()) return endHere(kMsgCanceled);
+  if (!part.KeepAs(local)) return endHere(kMsgFailed);
   // 11-13. Every entry, in order.
   if (!ExtractPackage(local, job.updaterFolder)) {
     setStatus(message(kMsgFailed));

@@ -13,6 +13,7 @@
 
 #include "updater/host_process.h"
 #include "updater/update_client.h"
+#include "updater/update_id_request.h"
 #include "updater/update_install.h"
 #include "updater/updater_messages.h"
 
@@ -28,6 +29,9 @@ namespace {
 
 constexpr int kWaitTimerId = 1;
 constexpr int kWaitPollMs = 100;
+// The updater's own question for the id: it has no reader waiting on it
+// to listen on, but a window that stays answering.
+constexpr std::chrono::seconds kIdRequestDeadline{30};
 
 std::string ExecutableFolder() {
   char buffer[PATH_MAX + 1] = {};
@@ -63,6 +67,9 @@ CUpdaterDlg::CUpdaterDlg(const std::string& commandLine)
 
 CUpdaterDlg::~CUpdaterDlg() {
   m_waitTimer.Stop();
+  m_idRequest.reset();
+  // Only a cancel makes a worker end soon; a running extraction is waited for.
+  m_control.Cancel();
   if (m_worker.joinable()) m_worker.join();
 }
 
@@ -117,6 +124,14 @@ void CUpdaterDlg::StartUpdate() {
 }
 
 void CUpdaterDlg::OnWaitTimer(wxTimerEvent&) {
+  if (m_idRequest) {
+    if (!m_idRequest->Done()) return;
+    m_waitTimer.Stop();
+    const std::string fetched = m_idRequest->Id();
+    m_idRequest.reset();
+    OnUpdateIdFetched(fetched);
+    return;
+  }
   if (!m_host || !m_host->Ended()) return;
   m_waitTimer.Stop();
   m_host.reset();
@@ -124,13 +139,17 @@ void CUpdaterDlg::OnWaitTimer(wxTimerEvent&) {
 }
 
 void CUpdaterDlg::CheckAndInstall() {
-  // 6.
-  const std::string fetched = update::FetchUpdateId(ApplicationId, UpdaterIniPath);
+  // 6. The server is asked on a thread of its own; the timer looks for its answer.
+  m_idRequest = std::make_unique<update::UpdateIdRequest>(ApplicationId, UpdaterIniPath, kIdRequestDeadline);
+  m_waitTimer.Start(kWaitPollMs);
+}
+
+void CUpdaterDlg::OnUpdateIdFetched(const std::string& fetched) {
   const std::string recorded = update::ReadLastUpdateId(UpdaterIniPath);
   // 7.
   DownloadFolder = UpdaterFolder;
-  // 8.
-  if (update::IsNewerUpdateId(fetched, recorded)) {
+  // 8. Newer than what is installed, the program's own release included.
+  if (update::IsNewerThanInstalled(fetched, recorded)) {
     NewUpdateId = fetched;
     WorkerRunning = true;
     m_worker = std::thread(UpdateWorkerProc, this);
@@ -144,19 +163,41 @@ void CUpdaterDlg::UpdateWorkerProc(CUpdaterDlg* dialog) {
   // Worker thread: the window cannot close while WorkerRunning is set, so
   // the dialog outlives every CallAfter queued here.
   const update::InstallJob job{UpdaterFolder, DownloadFolder, ApplicationId, NewUpdateId, UpdaterIniPath};
-  const bool done = update::InstallUpdate(job, [dialog](const std::string& text) {
-    dialog->CallAfter([dialog, text] { dialog->SetStatusText(text); });
-  });
+  const bool done = update::InstallUpdate(
+      job,
+      [dialog](const std::string& text) {
+        dialog->CallAfter([dialog, text] { dialog->OnWorkerStatus(text); });
+      },
+      &dialog->m_control);
   InstallSucceeded = done;
   dialog->CallAfter([dialog] { dialog->OnWorkerEnded(); });
+}
+
+void CUpdaterDlg::OnWorkerStatus(const std::string& text) {
+  // After a cancel the line keeps saying so, whatever the worker was at.
+  if (!m_canceled) SetStatusText(text);
 }
 
 void CUpdaterDlg::OnWorkerEnded() {
   if (m_worker.joinable()) m_worker.join();
   WorkerRunning = false;
-  if (!InstallSucceeded) return;
-  RestartHost();
-  Destroy();
+  if (InstallSucceeded) {
+    RestartHost();
+    Destroy();
+    return;
+  }
+  if (m_closeWhenDone) Destroy();
+}
+
+void CUpdaterDlg::CancelOrCloseLater() {
+  if (m_canceled) {
+    m_closeWhenDone = true;
+    return;
+  }
+  // Once the extraction has begun it runs to its end.
+  if (!m_control.Cancel()) return;
+  m_canceled = true;
+  SetStatusText(UpdaterMessages[kMsgCanceled]);
 }
 
 void CUpdaterDlg::RestartHost() {
@@ -173,7 +214,10 @@ void CUpdaterDlg::OnCharHook(wxKeyEvent& event) {
   // Alt+F4 reaches the window itself when no window manager takes it.
   if ((key == WXK_F4 && event.GetModifiers() == wxMOD_ALT) ||
       (key == WXK_ESCAPE && !event.HasAnyModifiers())) {
-    if (!WorkerRunning) Close();
+    if (WorkerRunning)
+      CancelOrCloseLater();
+    else
+      Close();
     return;
   }
   // Enter does not close the window.
@@ -182,12 +226,14 @@ void CUpdaterDlg::OnCharHook(wxKeyEvent& event) {
 }
 
 void CUpdaterDlg::OnClose(wxCloseEvent& event) {
-  // The install is not to be cut off half-way.
+  // The window stays while the worker runs: the close cancels the download.
   if (WorkerRunning && event.CanVeto()) {
     event.Veto();
+    CancelOrCloseLater();
     return;
   }
   m_waitTimer.Stop();
+  m_idRequest.reset();
   Destroy();
 }
 

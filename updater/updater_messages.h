@@ -7,7 +7,7 @@
 
 inline constexpr int kMsgNoUpdate = 0;
 inline constexpr int kMsgCannotDownload = 1;
-inline constexpr int kMsgCanceled = 2;  // loaded, shown nowhere
+inline constexpr int kMsgCanceled = 2;
 inline constexpr int kMsgFinished = 3;
 inline constexpr int kMsgFailed = 4;
 inline constexpr int kMsgDownloading = 5;

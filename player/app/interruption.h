@@ -74,6 +74,8 @@ class DialogInterruption {
 
   // The after step; runs once, later calls do nothing.
   void Resume();
+  // No after step at all (the window is going): nothing is resumed.
+  void Forget() { m_done = true; }
   // Whether the before step paused the player.
   bool Paused() const { return m_paused; }
 

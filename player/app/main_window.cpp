@@ -1,5 +1,4 @@
 #include "player/app/main_window.h"
-#include "player/app/open_trace.h"
 
 #include <unistd.h>
 #include <wx/bmpbuttn.h>
@@ -26,6 +25,7 @@
 #include "player/app/about_dialog.h"
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
+#include "player/app/open_trace.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
 
@@ -176,6 +176,7 @@ const CommandEntry kCommandMap[] = {
     {kCmdKeyAssignment, &CFennick2Dlg::ShowKeyAssignmentDialog},
     // ?
     {kCmdHelp, &CFennick2Dlg::ShowHelp},
+    {kCmdCheckUpdate, &CFennick2Dlg::CheckForUpdatesFromMenu},
     {kCmdAbout, &CFennick2Dlg::ShowAboutBox},
 };
 
@@ -301,9 +302,6 @@ void CFennick2Dlg::BindMessageMap() {
   Bind(
       wxEVT_MENU, [this](wxCommandEvent& event) { ToggleCdDrive(event.GetId()); }, kCmdCdDriveFirst,
       kCmdCdDriveLast);
-  // The help menu's update check tells also that there is none.
-  Bind(
-      wxEVT_MENU, [this](wxCommandEvent&) { CheckForUpdates(1); }, kCmdCheckUpdate);
   for (wxBitmapButton* button : m_buttons) button->Bind(wxEVT_KEY_DOWN, &CFennick2Dlg::OnButtonKey, this);
   Bind(wxEVT_CLOSE_WINDOW, &CFennick2Dlg::OnCloseWindow, this);
   m_client->Bind(wxEVT_PAINT, &CFennick2Dlg::OnFirstPaint, this);
@@ -416,6 +414,9 @@ void CFennick2Dlg::CutOffCallbacks() {
   m_cutOff = true;
   // Timers 1 and 2, and the close's own.
   KillPlaybackTimers();
+  // An update check still asking: its timer stops, its request is left to
+  // end by itself, and it resumes nothing.
+  m_updateCheck.reset();
   // The text view: WebKit's events, pages on their way, scripts.
   if (TextView) TextView->CutOff();
   m_textViewComplete = nullptr;
@@ -448,6 +449,10 @@ class CallbackTimer : public wxTimer {
   std::function<void()> m_f;
 };
 }  // namespace
+
+bool CFennick2Dlg::InNestedLoop() const {
+  return CExplorer1_textview::ScriptRunning() || ModalDepth::Count() > 0;
+}
 
 void CFennick2Dlg::FinishClose() {
   // Inside a nested event loop (a script of the text view waiting for its

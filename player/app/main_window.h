@@ -68,6 +68,7 @@ class wxStaticText;
 class wxTextCtrl;
 class CChild;
 class DBusEndpoint;
+struct UpdateCheckRun;
 
 // The window's menu bar, for the routines that walk the menu (key labels,
 // the key assignment dialog). Set by OnInitDialog.
@@ -522,9 +523,14 @@ class CFennick2Dlg : public wxFrame {
   // ======================================================================
   void ShowHelp();                 // 32867, F1
   void ShowKeyAssignmentDialog();  // 33033
-  // These two are in main_window_update.cpp:
-  void CheckForUpdates(int tell);  // 33056; posted by init when CheckUpdatesAtStart is set
+  // These are in main_window_update.cpp:
+  // Starts the check (the server is asked off the window's thread) and
+  // handles its answer once it is in; one check at a time.
+  void CheckForUpdates(int tell);  // posted by init when CheckUpdatesAtStart is set
+  void CheckForUpdatesFromMenu();  // 33056: tells also that there is none
   bool CheckUpdatesAtStartSetting() const;
+  // Whether an update check is waiting for the server.
+  bool UpdateCheckRunning() const { return m_updateCheck != nullptr; }
 
  private:
   void BindMessageMap();
@@ -546,6 +552,15 @@ class CFennick2Dlg : public wxFrame {
   int m_opening = 0;            // OpenBook is running (nested opens count)
   bool m_cutOff = false;
   std::unique_ptr<wxTimer> m_finishTimer;  // retries FinishClose while a nested loop runs
+  // A script of the text view or a modal dialog runs its own event loop now.
+  bool InNestedLoop() const;
+
+  // main_window_update.cpp: the update check waiting for its answer (its
+  // request's thread, its poll timer, its pause of playback).
+  friend struct UpdateCheckRun;
+  void OnUpdateCheckTick();
+  void FinishUpdateCheck();
+  std::shared_ptr<UpdateCheckRun> m_updateCheck;
 
   // main_window_keys.cpp
   void OnKeyProfileCharHook(wxKeyEvent& event);

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "updater/update_client.h"
+
 #ifndef KEL_SOURCE_DIR
 #error KEL_SOURCE_DIR must name the source tree
 #endif
@@ -116,13 +118,16 @@ TestKey MakeTestKey(unsigned char seed) {
   return key;
 }
 
-std::string SignPackage(const TestKey& key, const std::string& id, const std::string& package) {
+std::string SignPackage(const TestKey& key, const std::string& id, const std::string& package,
+                        const std::string& appId) {
   crypto_sign_state state;
   crypto_sign_init(&state);
-  const std::string head = id + "\n";
+  const std::string head = appId + "\n" + id + "\n";
   crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(head.data()), head.size());
   crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(package.data()), package.size());
   unsigned char signature[crypto_sign_BYTES];
   crypto_sign_final_create(&state, signature, nullptr, key.secretKey.data());
   return std::string(reinterpret_cast<char*>(signature), sizeof signature);
 }
+
+std::string NewerThanRelease(long long step) { return std::to_string(update::BuildReleaseId() + step); }

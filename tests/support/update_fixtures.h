@@ -30,7 +30,8 @@ class UpdateServer {
   // A file under "updates/".
   void Put(const std::string& name, const std::string& bytes);
   void Remove(const std::string& name);
-  // The answer for that file is spoiled: "no-length", "short", "stall", "stall-head", "slow".
+  // The answer for that file is spoiled: "no-length", "short", "stall",
+  // "stall-head", "slow", "huge-length", "trickle" (see update_server.py).
   void Spoil(const std::string& name, const std::string& mode);
   // The requests so far, as "method\tpath\tagent\taccept".
   std::vector<std::string> Requests() const;
@@ -58,5 +59,9 @@ struct TestKey {
 };
 // A key from a seed byte: the same seed gives the same key.
 TestKey MakeTestKey(unsigned char seed = 1);
-// The signature file of a package offered under id: 64 raw bytes.
-std::string SignPackage(const TestKey& key, const std::string& id, const std::string& package);
+// The signature file of a package offered under id to the program appId:
+// 64 raw bytes.
+std::string SignPackage(const TestKey& key, const std::string& id, const std::string& package,
+                        const std::string& appId = "KOV");
+// An update id above the build's own release id (by step, at least 1).
+std::string NewerThanRelease(long long step = 1);

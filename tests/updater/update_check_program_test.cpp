@@ -4,6 +4,7 @@
 // check from the menu, the question, and the hand-over to the updater, after
 // which the player comes back with the book where it was.
 #include <arpa/inet.h>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -13,8 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "platform/x11_windows.h"
 #include "support/book_spoken_fixture.h"
@@ -22,6 +27,7 @@
 #include "support/temp_folder.h"
 #include "support/update_fixtures.h"
 #include "updater/update_client.h"
+#include "updater/update_id_request.h"
 
 namespace {
 
@@ -29,8 +35,9 @@ namespace fs = std::filesystem;
 using spoken_fixture::SpokenBook;
 
 const char kMainCaption[] = "KEL - KEL Orvane";
-// The keys the tests use: Ctrl+O opens a book, Alt+L the last one, F9 checks for updates.
-const char kKeyProfile[] = "[Keys]\r\n32774=79\\2\r\n32780=76\\4\r\n33056=120\\0\r\n";
+// The keys the tests use: Ctrl+O opens a book, Alt+L the last one, F9 checks
+// for updates, Alt+F4 ends the player.
+const char kKeyProfile[] = "[Keys]\r\n32774=79\\2\r\n32780=76\\4\r\n33056=120\\0\r\n32772=115\\4\r\n";
 
 // An English reader with automatic playback, the focus into the heading tree
 // once a book is open (which starts a book never read); checkAtStart: the
@@ -127,9 +134,9 @@ TEST_F(UpdateCheckProgramTest, TheSilentCheckAtStartShowsNothingWithoutAnUpdate)
     std::string why;
     ASSERT_TRUE(Start(/*checkAtStart=*/true, &why)) << why;
     ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() >= before + c.requests; }, 30000));
-    // The check runs on the window's thread: once the player answers on the
-    // bus again, it is over.
+    // The answer comes at once; the check is handled a moment later.
     ASSERT_TRUE(WaitUntil([&] { return run.Answers(); }, 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(Prompts().empty()) << testing::PrintToString(Prompts());
     EXPECT_EQ(run.Close(), 0) << run.Stderr();
     EXPECT_FALSE(program.Has("updater-started"));
@@ -137,23 +144,141 @@ TEST_F(UpdateCheckProgramTest, TheSilentCheckAtStartShowsNothingWithoutAnUpdate)
 }
 
 TEST_F(UpdateCheckProgramTest, TheMenuCheckSaysWhenThereIsNoUpdate) {
+  struct Case {
+    const char* name;
+    std::string recorded;  // "" for no LastUpdateID at all
+    std::string offered;
+  } cases[] = {
+      {"TheRecordedId", "5", "5"},
+      // An install that never recorded an update is its own release: an
+      // earlier release's id is not newer.
+      {"AnOlderReleaseWithNothingRecorded", "", std::to_string(update::BuildReleaseId() - 1)},
+      {"ASmallIdWithNothingRecorded", "", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program.WriteIni("[Config]\r\nUpdateHost=" + server.Address() + "\r\n" +
+                     (c.recorded.empty() ? "" : "LastUpdateID=" + c.recorded + "\r\n"));
+    server.Put("KOV-UID.txt", c.offered + "\r\n");
+    const std::size_t before = server.Requests().size();
+    std::error_code ec;
+    fs::remove(run.Session().PromptLog(), ec);
+    std::string why;
+    ASSERT_TRUE(Start(/*checkAtStart=*/false, &why)) << why;
+    // Nothing is asked at start when the settings say so.
+    ASSERT_TRUE(run.Answers());
+    EXPECT_EQ(server.Requests().size(), before);
+    ASSERT_TRUE(run.Keys("F9"));
+    ASSERT_TRUE(WaitForPrompts(1)) << run.Stderr();
+    EXPECT_EQ(Prompts(), std::vector<std::string>{"message\tKEL Orvane\tNo available updates!"});
+    ASSERT_EQ(server.Requests().size(), before + 1);
+    EXPECT_EQ(server.Requests().back(), "GET\t/updates/KOV-UID.txt\tUpdater\t*/*");
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+    EXPECT_FALSE(program.Has("updater-started"));
+  }
+}
+
+// QueryFocus over the session bus from the test's own connection, so that
+// what is timed is the player's answer, not the start of a tool.
+class BusClient {
+ public:
+  explicit BusClient(const std::string& address) {
+    m_connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+  }
+  ~BusClient() {
+    if (m_connection) g_object_unref(m_connection);
+  }
+  bool Connected() const { return m_connection != nullptr; }
+  // The answer's time in milliseconds; nullopt when there was no answer.
+  std::optional<double> TimeQueryFocus() { return Call("QueryFocus", nullptr); }
+  bool Command(unsigned id) { return Call("Command", g_variant_new("(u)", id)).has_value(); }
+
+ private:
+  std::optional<double> Call(const char* method, GVariant* parameters) {
+    const auto start = std::chrono::steady_clock::now();
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        m_connection, "org.kelorvane.Player", "/org/kelorvane/Player", "org.kelorvane.Player", method,
+        parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!reply) {
+      g_clear_error(&error);
+      return std::nullopt;
+    }
+    g_variant_unref(reply);
+    return ms;
+  }
+  GDBusConnection* m_connection = nullptr;
+};
+
+// A server that sends the id file a byte a second: the check gives up at its
+// deadline, and the player answers throughout.
+TEST_F(UpdateCheckProgramTest, ASlowServerDoesNotHoldUpTheWindow) {
+  server.Put("KOV-UID.txt", NewerThanRelease() + "\r\n");
+  server.Spoil("KOV-UID.txt", "trickle");
   std::string why;
   ASSERT_TRUE(Start(/*checkAtStart=*/false, &why)) << why;
-  // Nothing is asked at start when the settings say so.
-  ASSERT_TRUE(run.Answers());
-  EXPECT_TRUE(server.Requests().empty());
-  ASSERT_TRUE(run.Keys("F9"));
-  ASSERT_TRUE(WaitForPrompts(1)) << run.Stderr();
-  EXPECT_EQ(Prompts(), std::vector<std::string>{"message\tKEL Orvane\tNo available updates!"});
-  EXPECT_EQ(server.Requests(), std::vector<std::string>{"GET\t/updates/KOV-UID.txt\tUpdater\t*/*"});
+  BusClient bus(run.Session().BusAddress());
+  ASSERT_TRUE(bus.Connected());
+  ASSERT_TRUE(bus.TimeQueryFocus());
+  // The menu item, sent by another program as any other command.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(bus.Command(33056)) << "the update check was not taken as a command";
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests().empty(); }, 30000));
+  std::vector<double> slow;
+  int calls = 0;
+  while (Prompts().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    const std::optional<double> ms = bus.TimeQueryFocus();
+    ASSERT_TRUE(ms) << "no answer on the bus during the check";
+    ++calls;
+    if (*ms > 100) slow.push_back(*ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_TRUE(slow.empty()) << slow.size() << " of " << calls << " answers took over 100 ms, the slowest "
+                            << *std::max_element(slow.begin(), slow.end()) << " ms";
+  EXPECT_GT(calls, 20);
+  // Given up at the deadline (the trickle takes 12 s), with room for a slow machine.
+  ASSERT_EQ(Prompts(), std::vector<std::string>{"message\tKEL Orvane\tNo available updates!"});
+  EXPECT_GE(took, update::kCheckDeadline);
+  EXPECT_LT(took, update::kCheckDeadline + std::chrono::seconds(5));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
   EXPECT_FALSE(program.Has("updater-started"));
+}
+
+TEST_F(UpdateCheckProgramTest, AltF4DuringTheCheckEndsThePlayerAtOnce) {
+  for (const bool atStart : {false, true}) {
+    SCOPED_TRACE(atStart ? "the silent check at start" : "the menu check");
+    server.Put("KOV-UID.txt", NewerThanRelease() + "\r\n");
+    server.Spoil("KOV-UID.txt", "stall-head");
+    const std::size_t before = server.Requests().size();
+    std::string why;
+    ASSERT_TRUE(Start(atStart, &why)) << why;
+    if (!atStart) {
+      ASSERT_TRUE(run.Keys("F9"));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.Requests().size() > before; }, 30000));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run.Keys("alt+F4"));
+    EXPECT_EQ(run.Process()->WaitExit(30000), 0) << run.Diagnosis();
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Not held up by the server, which would not answer before the check's deadline.
+    EXPECT_LT(took, update::kCheckDeadline) << run.Stderr();
+    EXPECT_TRUE(Prompts().empty()) << testing::PrintToString(Prompts());
+    EXPECT_FALSE(program.Has("updater-started"));
+  }
 }
 
 TEST_F(UpdateCheckProgramTest, ANewerIdAsksAndNoGoesOnPlayingOnlyUnderAutomaticPlayback) {
   TempFolder books;
   const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
-  server.Put("KOV-UID.txt", "6\r\nnew help files\r\n");
+  server.Put("KOV-UID.txt", NewerThanRelease() + "\r\nnew help files\r\n");
   for (const bool autoPlay : {true, false}) {
     SCOPED_TRACE(autoPlay ? "automatic playback" : "no automatic playback");
     run.SetAnswers({book.Ncc(), "no"});
@@ -196,9 +321,10 @@ TEST_F(UpdateCheckProgramTest, YesHandsOverToTheUpdaterAndThePlayerComesBackAtTh
   TempFolder books;
   const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
   const std::string package = MakeZip({{"payload.txt", "new files", 0644}});
-  server.Put("KOV-UID.txt", "6\r\n");
+  const std::string id = NewerThanRelease();
+  server.Put("KOV-UID.txt", id + "\r\n");
   server.Put("KOV-UZIP.zip", package);
-  server.Put("KOV-UZIP.zip.sig", SignPackage(key, "6", package));
+  server.Put("KOV-UZIP.zip.sig", SignPackage(key, id, package));
   run.SetAnswers({book.Ncc(), "yes"});
   std::string why;
   ASSERT_TRUE(Start(/*checkAtStart=*/false, &why)) << why;
@@ -229,7 +355,7 @@ TEST_F(UpdateCheckProgramTest, YesHandsOverToTheUpdaterAndThePlayerComesBackAtTh
   };
   ASSERT_TRUE(WaitUntil(updaterEnd, 60000)) << run.Session().Folder().Read("status.log");
   EXPECT_EQ(program.Read("payload.txt"), "new files");
-  EXPECT_EQ(update::ReadLastUpdateId(program.Path() + "Updater.ini"), "6");
+  EXPECT_EQ(update::ReadLastUpdateId(program.Path() + "Updater.ini"), id);
   ASSERT_TRUE(run.Session().WaitForMainWindow(30000)) << "the player did not come back";
   X11TopLevels display(run.Session().Display().c_str());
   const unsigned long window = display.FindByCaption(kMainCaption);

@@ -10,8 +10,10 @@
 
 #include <chrono>
 
+#include "support/gui_program.h"
 #include "support/temp_folder.h"
 #include "support/update_fixtures.h"
+#include "updater/update_id_request.h"
 
 namespace {
 
@@ -91,6 +93,32 @@ INSTANTIATE_TEST_SUITE_P(
                     NewerCase{"RecordedTextIsZero", "1", "none", true},
                     NewerCase{"HugeNumbersDoNotWrap", "99999999999999999999999", "5", true}),
     [](const testing::TestParamInfo<NewerCase>& info) { return std::string(info.param.name); });
+
+// What is installed is the greater of the recorded id and the build's own
+// release id: an install that never recorded an update takes no older
+// release's package.
+TEST(InstalledUpdateId, TheProgramsOwnReleaseCountsAsInstalled) {
+  const long long release = update::BuildReleaseId();
+  ASSERT_GT(release, 0);
+  const auto id = [&](long long step) { return std::to_string(release + step); };
+  struct Case {
+    const char* name;
+    std::string fetched, recorded;
+    bool newer;
+  } cases[] = {
+      {"OlderReleaseNothingRecorded", id(-1), "", false},
+      {"OwnReleaseNothingRecorded", id(0), "", false},
+      {"SmallIdNothingRecorded", "1", "", false},
+      {"NewerReleaseNothingRecorded", id(1), "", true},
+      {"OlderReleaseSmallRecordedId", id(-1), "5", false},
+      {"RecordedAboveTheRelease", id(5), id(5), false},
+      {"NewerThanARecordedIdAboveTheRelease", id(6), id(5), true},
+      {"EmptyFetched", "", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(update::IsNewerThanInstalled(c.fetched, c.recorded), c.newer)
+        << c.name << ": " << c.fetched << " vs " << c.recorded;
+}
 
 TEST(UpdateIdFile, FoldsLineEndsAndSplitsTheFirstLine) {
   struct Case {
@@ -224,6 +252,42 @@ TEST_F(IdRequestTest, AMissingFileIsNoUpdate) {
 TEST_F(IdRequestTest, NoServerListeningGivesAnEmptyId) {
   folder.Write("Updater.ini", "[Config]\nUpdateHost=127.0.0.1:" + std::to_string(FreePort()) + "\n");
   EXPECT_EQ(update::FetchUpdateId("KOV", Ini()), "");
+}
+
+// The player's request, on a thread of its own: the answer, a server that
+// trickles (given up at the deadline), and a request dropped while it waits.
+TEST_F(IdRequestTest, TheBackgroundRequestAnswersOrGivesUpAtItsDeadline) {
+  server.Put("KOV-UID.txt", "42\r\n");
+  {
+    update::UpdateIdRequest request("KOV", Ini(), std::chrono::seconds(20));
+    ASSERT_TRUE(WaitUntil([&] { return request.Done(); }, 30000));
+    EXPECT_EQ(request.Id(), "42");
+  }
+  server.Put("KOV-UID.txt", "4242424242\r\n");
+  server.Spoil("KOV-UID.txt", "trickle");
+  const auto start = std::chrono::steady_clock::now();
+  update::UpdateIdRequest request("KOV", Ini(), std::chrono::seconds(2));
+  EXPECT_FALSE(request.Done());
+  ASSERT_TRUE(WaitUntil([&] { return request.Done(); }, 30000));
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(request.Id(), "");
+  EXPECT_GE(ms, 1900);
+  // The deadline, with room for a slow machine; the trickle would take 12 s.
+  EXPECT_LT(ms, 2000 + 8000);
+}
+
+TEST_F(IdRequestTest, DroppingARequestDoesNotWaitForTheServer) {
+  server.Put("KOV-UID.txt", "42\r\n");
+  server.Spoil("KOV-UID.txt", "stall-head");
+  auto request = std::make_unique<update::UpdateIdRequest>("KOV", Ini(), std::chrono::seconds(60));
+  ASSERT_TRUE(WaitUntil([&] { return !server.Requests().empty(); }, 30000));
+  const auto start = std::chrono::steady_clock::now();
+  request.reset();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  // Nothing is joined: it goes at once, the server still silent for a minute.
+  EXPECT_LT(ms, 5000);
 }
 
 TEST_F(IdRequestTest, AServerThatNeverAnswersIsGivenUpOn) {

@@ -5,13 +5,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <thread>
 
+#include "support/gui_program.h"
 #include "support/temp_folder.h"
 #include "support/update_fixtures.h"
 #include "updater/update_client.h"
@@ -172,15 +177,26 @@ TEST_F(InstallTest, ThePublishersToolSignsWhatTheUpdaterAccepts) {
   install.Write("package.zip", package);
   const std::string signature =
       RunTool(std::string(KEL_SIGN_UPDATE) + " '" + keyFile + "' 42 '" + install.Path() + "package.zip'");
+  const std::string forAnother = RunTool(std::string(KEL_SIGN_UPDATE) + " --app RVMarlo '" + keyFile +
+                                         "' 42 '" + install.Path() + "package.zip'");
+  const std::string usage = RunTool(std::string(KEL_SIGN_UPDATE) + " 2>&1");
   fs::remove(keyFile);
+  EXPECT_NE(usage.find("[--app APP-ID]"), std::string::npos) << usage;
   WriteIni(publicKey, "7");
   Offer(package, signature);
   ASSERT_TRUE(Install("42")) << Last();
   EXPECT_EQ(install.Read("tool.txt"), "signed by the tool");
-  // ...and the signature covers the id: the same package under 43 fails.
-  server.Put("KOV-UID.txt", "43");
+  // ...and the signature covers the id: the same package under 43 fails...
   EXPECT_FALSE(Install("43"));
   EXPECT_EQ(Last(), kFailed);
+  // ...and the program: signed for another one, it is not the player's.
+  Offer(package, forAnother);
+  EXPECT_FALSE(Install("42"));
+  EXPECT_EQ(Last(), kFailed);
+  const update::InstallJob other{install.Path(), install.Path(), "RVMarlo", "42", Ini()};
+  server.Put("RVMarlo-UZIP.zip", package);
+  server.Put("RVMarlo-UZIP.zip.sig", forAnother);
+  EXPECT_TRUE(update::InstallUpdate(other, [](const std::string&) {}));
 }
 
 // A package that must not be installed, or not completely.
@@ -188,7 +204,7 @@ struct Refusal {
   const char* name;
   // Sets up the server (and the folder) for the case.
   std::function<void(InstallTest&)> arrange;
-  const char* status;                     // the last status text; "" for the last progress text
+  const char* status;                     // the last status text
   std::vector<std::string> installed;     // entries that reach the folder all the same
   std::vector<std::string> notInstalled;  // names (in the folder or absolute) that must not exist
 };
@@ -269,6 +285,38 @@ const Refusal kRefusals[] = {
      kFailed,
      {},
      {"first.txt"}},
+    {"GenuinePackageSignedForAnotherProgram",
+     [](InstallTest& t) {
+       auto& r = static_cast<RefusedPackageTest&>(t);
+       r.Offer(Good(), SignPackage(r.Key(), "42", Good(), "RVMarlo"));
+     },
+     kFailed,
+     {},
+     {"first.txt", "KOV-UZIP.zip"}},
+    {"SignedWithoutAnApplicationId",
+     [](InstallTest& t) {
+       // The form the signatures had before they named the program.
+       auto& r = static_cast<RefusedPackageTest&>(t);
+       crypto_sign_state state;
+       crypto_sign_init(&state);
+       const std::string signed_ = "42\n" + Good();
+       crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(signed_.data()), signed_.size());
+       unsigned char signature[crypto_sign_BYTES];
+       crypto_sign_final_create(&state, signature, nullptr, r.Key().secretKey.data());
+       r.Offer(Good(), std::string(reinterpret_cast<char*>(signature), sizeof signature));
+     },
+     kFailed,
+     {},
+     {"first.txt"}},
+    {"AnnouncedAboveTheBound",
+     [](InstallTest& t) {
+       auto& r = static_cast<RefusedPackageTest&>(t);
+       r.Offer(Good(), SignPackage(r.Key(), "42", Good()));
+       r.Server().Spoil("KOV-UZIP.zip", "huge-length");
+     },
+     kCannotDownload,
+     {},
+     {"first.txt", "KOV-UZIP.zip"}},
     {"GenuinePackageOfferedUnderAnotherId",
      [](InstallTest& t) {
        auto& r = static_cast<RefusedPackageTest&>(t);
@@ -340,9 +388,9 @@ const Refusal kRefusals[] = {
        r.Offer(Good(), SignPackage(r.Key(), "42", Good()));
        r.Server().Spoil("KOV-UZIP.zip", "short");
      },
-     "",
+     kCannotDownload,
      {},
-     {"first.txt"}},
+     {"first.txt", "KOV-UZIP.zip"}},
     {"PackageWithoutContentLength",
      [](InstallTest& t) {
        auto& r = static_cast<RefusedPackageTest&>(t);
@@ -366,10 +414,7 @@ TEST_P(RefusedPackageTest, InstallsNothingMoreAndKeepsTheRecordedId) {
   const Refusal& r = GetParam();
   r.arrange(*this);
   EXPECT_FALSE(InstallTest::Install("42"));
-  if (*r.status)
-    EXPECT_EQ(Last(), r.status);
-  else
-    EXPECT_EQ(Last().rfind(kDownloading, 0), 0u) << Last();
+  EXPECT_EQ(Last(), r.status);
   EXPECT_EQ(LastId(), "7");
   for (const std::string& name : r.installed) EXPECT_TRUE(Exists(name)) << name;
   for (const std::string& name : r.notInstalled) {
@@ -388,8 +433,151 @@ INSTANTIATE_TEST_SUITE_P(Updater, RefusedPackageTest, testing::ValuesIn(kRefusal
 TEST_F(InstallTest, AContentLengthOfZeroEndsAtZeroPercent) {
   Offer("", "");
   EXPECT_FALSE(Install("42"));
-  EXPECT_EQ(statuses, (std::vector<std::string>{kDownloading, std::string(kDownloading) + " (0%)"}));
+  // Nothing came: that is said, not left at the progress.
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{kDownloading, std::string(kDownloading) + " (0%)", kCannotDownload}));
   EXPECT_EQ(LastId(), "7");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(InstallTest, APackageAboveMaxPackageBytesIsNotBegun) {
+  struct Case {
+    const char* name;
+    const char* maxSetting;  // "" for the default
+    const char* spoil;
+    std::size_t size;
+  } cases[] = {
+      {"HundredGigabytesAnnounced", "", "huge-length", 3000},
+      {"AboveASmallSetting", "5000", "", 6000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install.Write("Updater.ini",
+                  "[Config]\nUpdateHost=" + server.Address() + "\nUpdatePublicKey=" + key.PublicHex() +
+                      "\nLastUpdateID=7\n" +
+                      (*c.maxSetting ? "MaxPackageBytes=" + std::string(c.maxSetting) + "\n" : ""));
+    const std::string package = MakeZip({{"big.bin", RandomBytes(c.size), 0644}});
+    Offer(package, SignPackage(key, "42", package));
+    if (*c.spoil)
+      server.Spoil("KOV-UZIP.zip", c.spoil);
+    else
+      server.Remove("KOV-UZIP.zip.mode");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Install("42"));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    // At once: no progress was ever shown, nothing was written.
+    EXPECT_EQ(statuses, std::vector<std::string>{kCannotDownload});
+    EXPECT_LT(seconds, update::kStallSeconds);
+    EXPECT_FALSE(Exists("big.bin"));
+    EXPECT_FALSE(Exists("KOV-UZIP.zip"));
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_EQ(LastId(), "7");
+  }
+}
+
+TEST(DownloadBounds, TheTimeGrowsWithTheSizeAndTheSettingsHaveDefaults) {
+  const update::DownloadLimits defaults;
+  EXPECT_EQ(
+      update::DownloadTimeBound(0, defaults),
+      std::chrono::milliseconds(update::kDownloadHeadStartBytes * 1000 / update::kDefaultMinDownloadRate));
+  EXPECT_GT(update::DownloadTimeBound(100 << 20, defaults), update::DownloadTimeBound(1 << 20, defaults));
+  // 100 MiB at the slowest rate taken: well over ten hours.
+  EXPECT_GT(update::DownloadTimeBound(100 << 20, defaults), std::chrono::hours(10));
+  TempFolder folder;
+  struct Case {
+    const char* ini;
+    std::uint64_t maxBytes, rate;
+  } cases[] = {
+      {"[Config]\n", update::kDefaultMaxPackageBytes, update::kDefaultMinDownloadRate},
+      {"[Config]\nMaxPackageBytes=1000\nMinDownloadRate=50000\n", 1000, 50000},
+      {"[Config]\nMaxPackageBytes=none\nMinDownloadRate=-4\n", update::kDefaultMaxPackageBytes,
+       update::kDefaultMinDownloadRate},
+  };
+  for (const Case& c : cases) {
+    folder.Write("Updater.ini", c.ini);
+    const update::DownloadLimits read = update::ReadDownloadLimits(folder.Path() + "Updater.ini");
+    EXPECT_EQ(read.maxPackageBytes, c.maxBytes) << c.ini;
+    EXPECT_EQ(read.minDownloadRate, c.rate) << c.ini;
+  }
+  // A rate setting far too high still gives a bound that can be waited for.
+  EXPECT_GE(update::DownloadTimeBound(0, {1000, std::uint64_t(1) << 62}).count(), 0);
+}
+
+TEST_F(InstallTest, ATricklingDownloadEndsAtItsTotalBound) {
+  // A bound of (about 500 + 128 KiB) / 65536 bytes a second: two seconds.
+  install.Write("Updater.ini", "[Config]\nUpdateHost=" + server.Address() + "\nUpdatePublicKey=" +
+                                   key.PublicHex() + "\nLastUpdateID=7\nMinDownloadRate=65536\n");
+  const std::string package = MakeZip({{"slow.bin", RandomBytes(300), 0644}});
+  Offer(package, SignPackage(key, "42", package));
+  server.Spoil("KOV-UZIP.zip", "trickle");
+  const auto bound = update::DownloadTimeBound(package.size(), update::DownloadLimits{1u << 30, 65536});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Install("42"));
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_EQ(Last(), kCannotDownload);
+  EXPECT_GE(took, bound);
+  // The trickle itself would go on for minutes; the stall limit never bites.
+  EXPECT_LT(took, bound + std::chrono::seconds(update::kStallSeconds));
+  EXPECT_GT(statuses.size(), 2u) << "a byte a second came before the bound";
+  EXPECT_FALSE(Exists("slow.bin"));
+  EXPECT_FALSE(Exists("KOV-UZIP.zip"));
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_EQ(LastId(), "7");
+}
+
+TEST_F(InstallTest, ACancelStopsTheDownloadAndLeavesNothing) {
+  const std::string package = MakeZip({{"slow.bin", RandomBytes(300), 0644}});
+  Offer(package, SignPackage(key, "42", package));
+  server.Spoil("KOV-UZIP.zip", "trickle");
+  update::InstallControl control;
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  std::atomic<bool> ended{false};
+  std::thread worker([&] {
+    const update::InstallJob job{install.Path(), install.Path(), "KOV", "42", Ini()};
+    update::InstallUpdate(
+        job,
+        [&](const std::string& text) {
+          std::lock_guard<std::mutex> lock(mutex);
+          seen.push_back(text);
+        },
+        &control);
+    ended = true;
+  });
+  const auto count = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen.size();
+  };
+  // A few bytes in: the download runs, its file is there.
+  EXPECT_TRUE(WaitUntil([&] { return count() >= 4; }, 30000));
+  EXPECT_FALSE(TempFiles().empty());
+  EXPECT_TRUE(control.Cancel());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitUntil([&] { return ended.load(); }, 30000));
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  worker.join();
+  // curl asks at least about once a second whether to go on.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(seen.back(), "Update canceled!");
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_FALSE(Exists("slow.bin"));
+  EXPECT_FALSE(Exists("KOV-UZIP.zip"));
+  EXPECT_EQ(LastId(), "7");
+}
+
+TEST(InstallControl, OnlyTheFetchingCanBeCanceled) {
+  update::InstallControl fetching;
+  EXPECT_TRUE(fetching.Cancel());
+  EXPECT_TRUE(fetching.Canceled());
+  EXPECT_TRUE(fetching.Cancel()) << "a second cancel is still a cancel";
+  EXPECT_FALSE(fetching.BeginExtraction());
+  update::InstallControl extracting;
+  EXPECT_TRUE(extracting.BeginExtraction());
+  EXPECT_FALSE(extracting.Cancel());
+  EXPECT_FALSE(extracting.Canceled());
 }
 
 TEST_F(InstallTest, NoServerAtAllCannotDownload) {
@@ -418,8 +606,10 @@ TEST_F(InstallTest, AStalledDownloadIsGivenUpWithinTheLimit) {
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LE(seconds, update::kStallSeconds + 30);
-  EXPECT_EQ(Last().rfind(kDownloading, 0), 0u) << Last();
+  EXPECT_EQ(Last(), kCannotDownload);
   EXPECT_FALSE(Exists("big.bin"));
+  EXPECT_FALSE(Exists("KOV-UZIP.zip"));
+  EXPECT_TRUE(TempFiles().empty());
   EXPECT_EQ(LastId(), "7");
 }
 

@@ -9,6 +9,8 @@ A file's answer can be spoiled by a file beside it named <file>.mode:
   stall       the full length is announced, half the body is sent, then nothing more
   stall-head  the request is read and never answered
   slow        the body is sent in pieces of 1000 bytes, 50 ms apart
+  huge-length 100,000,000,000 bytes are announced, then the body trickles as below
+  trickle     the full length is announced, the body is sent one byte a second
 Each request is logged to ROOT/requests.log as "method<TAB>path<TAB>agent<TAB>accept".
 """
 import argparse
@@ -47,7 +49,9 @@ def make_handler(root, lifetime):
                 return
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
-            if mode != "no-length":
+            if mode == "huge-length":
+                self.send_header("Content-Length", "100000000000")
+            elif mode != "no-length":
                 self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             if mode in ("short", "stall"):
@@ -55,6 +59,19 @@ def make_handler(root, lifetime):
                 self.wfile.flush()
                 if mode == "stall":
                     time.sleep(lifetime)
+                return
+            if mode in ("trickle", "huge-length"):
+                # Bounded like the server: at most --lifetime seconds.
+                deadline = time.monotonic() + lifetime
+                for at in range(len(body)):
+                    if time.monotonic() > deadline:
+                        return
+                    try:
+                        self.wfile.write(body[at:at + 1])
+                        self.wfile.flush()
+                    except OSError:
+                        return
+                    time.sleep(1)
                 return
             if mode == "slow":
                 for at in range(0, len(body), 1000):

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -182,39 +183,88 @@ TEST_F(UpdaterProgramTest, WaitsForTheHostProcessToEnd) {
   EXPECT_EQ(updater->WaitExit(20000), 0);
 }
 
-TEST_F(UpdaterProgramTest, TheWindowCannotBeClosedDuringAnInstall) {
-  // A slow download (about three seconds) of a package that then fails the check.
-  std::mt19937 random(3);
-  std::string noise(60000, '\0');
-  for (char& b : noise) b = static_cast<char>(random());
-  Offer("6", {{"payload.bin", noise, 0644}}, /*genuine=*/false);
-  server.Spoil("KOV-UZIP.zip", "slow");
+TEST_F(UpdaterProgramTest, AnOlderReleaseIsNotTakenWhenNoUpdateWasRecorded) {
+  // A genuine package of an earlier release, offered to an installation that
+  // has never recorded an update: the program's own release is newer.
+  install.WriteIni("[Config]\nUpdateHost=" + server.Address() + "\nUpdatePublicKey=" + key.PublicHex() +
+                   "\n");
+  Offer(std::to_string(update::BuildReleaseId() - 1), {{"payload.txt", "old files", 0644}});
   auto updater = Start("/app KOV /lang 1");
-  ASSERT_TRUE(WaitForStatus("Update- download running... (0%)")) << updater->Stderr();
-  const unsigned long window = Window();
-  ASSERT_NE(window, 0u);
-  Keys(window, "alt+F4 Escape");
-  display->RequestClose(window);
-  ASSERT_TRUE(WaitForStatus("Update failed!")) << updater->Stderr();
-  // The keys came long before the end of the download and changed nothing.
-  EXPECT_TRUE(updater->Running());
-  EXPECT_GT(Statuses().size(), 10u);
-  EXPECT_EQ(update::ReadLastUpdateId(install.Path() + "Updater.ini"), "5");
-  // Now that the install is over, Alt+F4 closes the window.
-  Keys(window, "alt+F4");
+  ASSERT_TRUE(WaitForStatus("No update available!")) << updater->Stderr();
+  EXPECT_EQ(Statuses(),
+            (std::vector<std::string>{"Waiting, till KOV terminates...", "No update available!"}));
+  EXPECT_EQ(server.Requests().size(), 1u) << "the package was asked for";
+  EXPECT_FALSE(install.Has("payload.txt"));
+  EXPECT_EQ(update::ReadLastUpdateId(install.Path() + "Updater.ini"), "");
+  Keys(Window(), "Escape");
   EXPECT_EQ(updater->WaitExit(20000), 0);
-  EXPECT_FALSE(install.Has("kov-started"));
+}
+
+// Files the download may leave in the installation folder.
+std::vector<std::string> DownloadLeftovers(const Installation& install) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(install.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("UZIP") != std::string::npos || name == "payload.bin") found.push_back(name);
+  }
+  return found;
+}
+
+TEST_F(UpdaterProgramTest, EscOrTheCloseBoxCancelsADownloadAndTheNextEscCloses) {
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "the close box" : "Esc");
+    // A download of a byte a second: minutes, were it not canceled.
+    Offer(NewerThanRelease(), {{"payload.bin", std::string(400, 'x'), 0644}});
+    server.Spoil("KOV-UZIP.zip", "trickle");
+    auto updater = Start("/app KOV /lang 1");
+    ASSERT_TRUE(WaitForStatus("Update- download running... (0%)")) << updater->Stderr();
+    const unsigned long window = Window();
+    ASSERT_NE(window, 0u);
+    ASSERT_FALSE(DownloadLeftovers(install).empty()) << "the download has no file";
+    std::chrono::steady_clock::time_point sent;
+    if (closeBox) {
+      display->RequestClose(window);
+      sent = std::chrono::steady_clock::now();
+    } else {
+      Keys(window, "Escape");
+      sent = std::chrono::steady_clock::now();
+    }
+    // The line says so at once (within a second; polled every 20 ms).
+    const bool canceled = WaitUntil(
+        [&] {
+          const auto lines = Statuses();
+          return !lines.empty() && lines.back() == "Update canceled!";
+        },
+        1000, 20);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+            .count();
+    EXPECT_TRUE(canceled) << testing::PrintToString(Statuses());
+    EXPECT_LE(took, 1000);
+    // Nothing of the download stays; the window stays with its text.
+    EXPECT_TRUE(WaitUntil([&] { return DownloadLeftovers(install).empty(); }, 20000))
+        << testing::PrintToString(DownloadLeftovers(install));
+    EXPECT_TRUE(updater->Running());
+    EXPECT_EQ(Statuses().back(), "Update canceled!");
+    EXPECT_EQ(update::ReadLastUpdateId(install.Path() + "Updater.ini"), "5");
+    Keys(window, "Escape");
+    EXPECT_EQ(updater->WaitExit(20000), 0);
+    EXPECT_TRUE(DownloadLeftovers(install).empty());
+    EXPECT_FALSE(install.Has("kov-started"));
+    server.Remove("KOV-UZIP.zip.mode");
+  }
 }
 
 TEST_F(UpdaterProgramTest, StartsTheHostFromItsFolderAfterACompleteInstall) {
-  Offer("6", {{"payload.txt", "new files", 0644}, {"Documents/Manuals/new.html", "<p>new</p>", 0644}});
+  const std::string id = NewerThanRelease();
+  Offer(id, {{"payload.txt", "new files", 0644}, {"Documents/Manuals/new.html", "<p>new</p>", 0644}});
   auto updater = Start("/app KOV /id 0 /lang 0");
   const auto status = updater->WaitExit(60000);
   ASSERT_TRUE(status) << "the updater did not end after the install";
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(Statuses().back(), "Update abgeschlossen!");
   EXPECT_EQ(install.Read("payload.txt"), "new files");
-  EXPECT_EQ(update::ReadLastUpdateId(install.Path() + "Updater.ini"), "6");
+  EXPECT_EQ(update::ReadLastUpdateId(install.Path() + "Updater.ini"), id);
   ASSERT_TRUE(WaitUntil([&] { return install.Read("kov-started").find('\n') != std::string::npos; }, 20000))
       << "KOV was not started";
   std::string folder = install.Path();

@@ -1,4 +1,5 @@
 #include "player/app/main_window.h"
+#include "player/app/open_trace.h"
 
 #include <unistd.h>
 #include <wx/bmpbuttn.h>
@@ -24,7 +25,6 @@
 #include "player/app/about_dialog.h"
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
-#include "player/app/open_trace.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
 

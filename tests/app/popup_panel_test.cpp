@@ -380,6 +380,27 @@ TEST_F(PopupPanel, WithoutABookTheHeadingButtonDoesNothing) {
   EXPECT_FALSE(P().IsShown());
 }
 
+TEST_F(PopupPanel, TheHeadingButtonsWalkThePanelsTreeWhileThePanelIsHidden) {
+  TreeInPanel();
+  ASSERT_NO_FATAL_FAILURE(OpenBook());
+  ASSERT_FALSE(P().IsShown());
+  ASSERT_EQ(Heading(), 0);
+  auto firstRow = [&](int heading) { return SharedStandardBook().ParRow(heading, 0); };
+  const struct {
+    int button, heading;
+  } steps[] = {{kIdButtonNextHeading, 1},
+               {kIdButtonNextHeading, 2},
+               {kIdButtonPreviousHeading, 1},
+               {kIdButtonPreviousHeading, 0}};
+  for (const auto& step : steps) {
+    fx.ClickButton(step.button);
+    PumpFor(300);
+    EXPECT_EQ(Heading(), step.heading);
+    EXPECT_EQ(Mark(), firstRow(step.heading)) << "heading " << step.heading;
+    EXPECT_EQ(PlayState(), COcx1_player::kPlaying) << "heading " << step.heading;
+  }
+}
+
 TEST_F(PopupPanel, TheHeadingButtonsWalkThePanelsTreeInReadingOrder) {
   TreeInPanel();
   ASSERT_NO_FATAL_FAILURE(OpenBook());

@@ -6,6 +6,7 @@
 // over AT-SPI as a screen reader finds the menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,27 +24,29 @@ namespace {
 using spoken_book::Written;
 constexpr int kRate = audio_fixtures::kCaptureRate;
 
-// Three headings of long phrases. Heading 1 goes on in the file of heading
-// 0, so its first clip begins well after 0 s, and every clip of it follows
-// on from the one before; it ends with that file. "river" is in the middle
-// phrase of heading 0 (found by the search in the text), "lantern" in the
-// second phrase of heading 1 only (found by the book search).
+// Three headings of long phrases, each phrase beginning with a word of its
+// own, so that a phrase is told from the others by its first half second.
+// Heading 1 goes on in the file of heading 0, so its first clip begins well
+// after 0 s, and every clip of it follows on from the one before; it ends
+// with that file. "river" is in the middle phrase of heading 0 (found by the
+// search in the text), "lantern" in the second phrase of heading 1 only
+// (found by the book search).
 spoken_book::Book PathsBookText() {
   spoken_book::Book b;
   b.title = "Paths book";
   b.identifier = "kel-paths-0001";
   b.headings = {
       {1,
-       {"Paths book.", "The opening chapter speaks of a river, slowly, word after word, for a good while.",
-        "The opening chapter ends after one more long sentence, spoken slowly."},
+       {"Paths book.", "Rivers run slowly through the opening chapter, word after word, for a good while.",
+        "Mountains close the opening chapter after one more long sentence, spoken slowly."},
        "w0.mp3"},
       {1,
-       {"Chapter two.", "Its first long sentence holds the word lantern and goes on for a good while.",
-        "Its second long sentence takes its time too, and more time after that.",
-        "Its third long sentence closes chapter two after a good while."},
+       {"Second chapter.", "Lanterns light the first long sentence of it, which goes on for a good while.",
+        "Bridges fill the next long sentence, which takes its time too, and more time after that.",
+        "Gardens close the second chapter after a good while of slow speech."},
        "w0.mp3"},
       {1,
-       {"Chapter three.", "Chapter three has one long sentence of its own, spoken slowly to the end."},
+       {"Final chapter.", "Windows open onto one long sentence of its own, spoken slowly to the end."},
        "w2.mp3"},
   };
   return b;
@@ -55,9 +58,14 @@ const Written& PathsBook() {
   return book;
 }
 
+// Sound at a quarter of the capture rate (see audio_fixtures::Quartered):
+// long enough snippets are compared in reasonable time.
+constexpr int kSlowRate = kRate / 4;
+using audio_fixtures::Quartered;
+
 const std::vector<int16_t>& Source(const std::string& audio) {
-  static const std::vector<int16_t> w0 = spoken_book::SourceSamples(PathsBook(), "w0.mp3", kRate);
-  static const std::vector<int16_t> w2 = spoken_book::SourceSamples(PathsBook(), "w2.mp3", kRate);
+  static const std::vector<int16_t> w0 = Quartered(spoken_book::SourceSamples(PathsBook(), "w0.mp3", kRate));
+  static const std::vector<int16_t> w2 = Quartered(spoken_book::SourceSamples(PathsBook(), "w2.mp3", kRate));
   return audio == "w0.mp3" ? w0 : w2;
 }
 
@@ -91,21 +99,39 @@ void SeedAt(PlayerRun& run, const Reader& how, int heading, int phrase) {
 
 const spoken_book::Clip& ClipOf(int heading, int phrase) { return PathsBook().clips[heading][phrase]; }
 
-// Where (seconds into the capture) the start of the phrase's clip is heard
-// within the first `within` seconds; -1 when it is not.
-double HeardAt(const std::vector<int16_t>& heard, int heading, int phrase, double within) {
+// Where (seconds into heard, quartered) the phrase's clip from `offset`
+// seconds after its begin is heard, for 0.4 s, within the first `within`
+// seconds; -1 when it is not.
+double HeardAtSlow(const std::vector<int16_t>& heard, int heading, int phrase, double within,
+                   double offset = 0) {
   const spoken_book::Clip& clip = ClipOf(heading, phrase);
-  return audio_fixtures::ClipHeardAt(heard, Source(clip.audio), clip.Begin(), within, kRate);
+  const std::vector<int16_t>& source = Source(clip.audio);
+  const double lead = 0.05;  // past the clip's first breath
+  const long half = static_cast<long>(within / 2 * kSlowRate);
+  const size_t length = kSlowRate * 4 / 10;
+  double correlation = 0;
+  const long lag =
+      audio_fixtures::BestLag(source, static_cast<size_t>((clip.Begin() + offset + lead) * kSlowRate), length,
+                              heard, half, half, &correlation);
+  // The same recording matches far above 0.8; speech of the same voice
+  // elsewhere, in pitch with it by chance, stays below.
+  if (correlation < 0.85) return -1;
+  return std::max(0.0, static_cast<double>(half + lag) / kSlowRate - lead);
 }
 
-// The phrase's clip, heard from `later` seconds after its start, is heard at
+// The same on the heard samples as captured.
+double HeardAt(const std::vector<int16_t>& heard, int heading, int phrase, double within) {
+  return HeardAtSlow(Quartered(heard), heading, phrase, within);
+}
+
+// The phrase's clip, from `later` seconds after its begin, is heard at
 // `at + later` of the capture: the reading went on in that phrase.
 bool GoesOnIn(const std::vector<int16_t>& heard, double at, double later, int heading, int phrase) {
   const size_t from = static_cast<size_t>((at + later - 0.2) * kRate);
   if (from >= heard.size()) return false;
-  const std::vector<int16_t> rest(heard.begin() + static_cast<long>(from), heard.end());
-  const spoken_book::Clip& clip = ClipOf(heading, phrase);
-  return audio_fixtures::ClipHeardAt(rest, Source(clip.audio), clip.Begin() + later, 0.4, kRate) >= 0;
+  const std::vector<int16_t> rest = Quartered(heard, from, heard.size());
+  const double found = HeardAtSlow(rest, heading, phrase, 0.4, later);
+  return found >= 0;
 }
 
 // Opens the last book (Alt+L) and waits until the phrase it is kept at is
@@ -118,7 +144,7 @@ void OpenAndHear(PlayerRun& run, int heading, int phrase) {
   ASSERT_TRUE(WaitUntil(
       [&] {
         const std::vector<int16_t> heard = run.Audio().Samples();
-        const double within = static_cast<double>(heard.size()) / kRate - 0.3;
+        const double within = static_cast<double>(heard.size()) / kRate - 0.5;
         return within > 0.5 && HeardAt(heard, heading, phrase, within) >= 0;
       },
       60000, 200))
@@ -141,7 +167,7 @@ std::string WhatWasHeard(const std::vector<int16_t>& heard, double within) {
 // Waits for `seconds` of sound after the key and gives where the phrase is
 // heard in them (-1: not there, and what was heard in *what).
 double HeardAfter(PlayerRun& run, int heading, int phrase, double seconds, std::string* what = nullptr) {
-  if (!run.WaitForAudio(seconds + 0.3)) return -1;
+  if (!run.WaitForAudio(seconds + 0.5)) return -1;
   const std::vector<int16_t> heard = run.Audio().Samples();
   const double at = HeardAt(heard, heading, phrase, seconds);
   if (at < 0 && what) *what = WhatWasHeard(heard, seconds);
@@ -180,7 +206,7 @@ TEST(ReaderPathsProgram, StopThenAPhraseKeyIsHeardFromThatPhraseAndNothingElseSt
     EXPECT_LT(at, 1.0) << "not sought at once";
     // And the reading goes on in it: no timer takes it back or away.
     if (at >= 0) {
-      ASSERT_TRUE(run.WaitForAudio(at + 1.8 - static_cast<double>(run.Audio().SampleCount()) / kRate));
+      ASSERT_TRUE(run.WaitForAudio(at + 2.2 - static_cast<double>(run.Audio().SampleCount()) / kRate));
       EXPECT_TRUE(GoesOnIn(run.Audio().Samples(), at, 1.5, 1, c.phrase)) << "the phrase did not go on";
     }
     ASSERT_TRUE(run.Keys("space"));
@@ -215,7 +241,7 @@ TEST(ReaderPathsProgram, AHeadingThatGoesOnInASharedFileEndsPausedAtItsFirstPhra
     EXPECT_LT(at, 1.0);
     // No bounce back to the heading's first phrase.
     if (at >= 0) {
-      ASSERT_TRUE(run.WaitForAudio(at + 1.8 - static_cast<double>(run.Audio().SampleCount()) / kRate));
+      ASSERT_TRUE(run.WaitForAudio(at + 2.2 - static_cast<double>(run.Audio().SampleCount()) / kRate));
       EXPECT_TRUE(GoesOnIn(run.Audio().Samples(), at, 1.5, 1, c.phrase)) << "the phrase did not go on";
     }
     ASSERT_TRUE(run.Keys("space"));

@@ -38,6 +38,13 @@ bool Click(ProgramSession& session, const std::string& name) {
   return status == 0;
 }
 
+// Asks the player back as a second start does; its answer as gdbus prints it.
+std::string Present(ProgramSession& session) {
+  return session.Run(
+      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
+      "--method org.kelorvane.Player.Present '' 2>&1");
+}
+
 class WaylandProgram : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,9 +112,11 @@ TEST_F(WaylandProgram, ComesUpMaximisedAndASecondStartBringsTheMinimisedWindowBa
   CloseFirst();
 }
 
-TEST_F(WaylandProgram, SecondStartLeavesAPlayerBusyWithAModalBoxBusy) {
+TEST_F(WaylandProgram, APlayerInNormalUseIsLeftAndOneBusyWithAModalBoxIsRaisedWithItsBox) {
   // Real boxes: the about box, asked for over the bus.
   StartFirst({{"KEL_ORVANE_ANSWERS", "\x01"}, {"KEL_ORVANE_PROMPT_LOG", "\x01"}});
+  // In normal use (it has the keyboard since it came up) it is left as it is (0).
+  EXPECT_EQ(Present(session), "(uint32 0,)\n");
   session.Run(
       "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
       "--method org.kelorvane.Player.Command " +
@@ -117,10 +126,7 @@ TEST_F(WaylandProgram, SecondStartLeavesAPlayerBusyWithAModalBoxBusy) {
   };
   ASSERT_TRUE(WaitUntil(aboutShown, 30000, kSlowPoll)) << "the about box";
   // Asked as a second start asks: raised (2), not mapped anew, its box kept.
-  const std::string answer = session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.Present '' 2>&1");
-  EXPECT_EQ(answer, "(uint32 2,)\n");
+  EXPECT_EQ(Present(session), "(uint32 2,)\n");
   EXPECT_TRUE(aboutShown());
   EXPECT_EQ(desktop.BackgroundShare(), 0);
   EXPECT_TRUE(Click(session, "OK")) << "the about box's OK";

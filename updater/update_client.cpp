@@ -36,11 +36,6 @@ void FlushPair(std::string& key, std::string& value, CommandLine& line) {
   value.clear();
 }
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer {
   const HeadersHandler* onHeaders = nullptr;
   const ChunkHandler* onChunk = nullptr;
@@ -98,6 +93,11 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 }  // namespace
+
+void InitHttp() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 CommandLine ParseCommandLine(const std::string& text) {
   CommandLine line;
@@ -205,7 +205,7 @@ std::optional<ServerAddress> ReadServerAddress(const std::string& iniPath) {
 
 Response Get(const ServerAddress& server, const std::string& file, const HeadersHandler& onHeaders,
              const ChunkHandler& onChunk, const RequestLimits& limits) {
-  InitCurlOnce();
+  InitHttp();
   Transfer t;
   t.onHeaders = &onHeaders;
   t.onChunk = &onChunk;

@@ -113,6 +113,10 @@ struct RequestLimits {
   // atomic flag, a clock).
   std::function<bool()> keepGoing;
 };
+// Sets up the HTTP library once for the process; Get does so too. Call it on
+// the program's main thread before a request runs on another one (the
+// library's own set-up is not safe beside other threads).
+void InitHttp();
 // The object path is "updates/" + file, file escaped for the URL.
 Response Get(const ServerAddress& server, const std::string& file, const HeadersHandler& onHeaders,
              const ChunkHandler& onChunk, const RequestLimits& limits = {});

@@ -18,6 +18,7 @@ struct UpdateIdRequest::Shared {
 UpdateIdRequest::UpdateIdRequest(const std::string& appId, const std::string& iniPath,
                                  std::chrono::milliseconds deadline)
     : m_shared(std::make_shared<Shared>()) {
+  InitHttp();
   const std::optional<ServerAddress> server = ReadServerAddress(iniPath);
   if (!server) {
     m_shared->done = true;

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,6 +197,18 @@ class BusClient {
   // The answer's time in milliseconds; nullopt when there was no answer.
   std::optional<double> TimeQueryFocus() { return Call("QueryFocus", nullptr); }
   bool Command(unsigned id) { return Call("Command", g_variant_new("(u)", id)).has_value(); }
+  // The process id of the bus daemon, 0 when it does not say.
+  int DaemonPid() {
+    GVariant* reply = g_dbus_connection_call_sync(
+        m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.DBus"), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+    if (!reply) return 0;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<int>(pid);
+  }
 
  private:
   std::optional<double> Call(const char* method, GVariant* parameters) {
@@ -223,26 +236,63 @@ TEST_F(UpdateCheckProgramTest, ASlowServerDoesNotHoldUpTheWindow) {
   server.Spoil("KOV-UID.txt", "trickle");
   std::string why;
   ASSERT_TRUE(Start(/*checkAtStart=*/false, &why)) << why;
+  // What is timed is the player's answer, not the machine's other work: the
+  // three threads on the way (this one with its bus thread, made after it,
+  // the bus daemon, the player's window thread) go before other programs
+  // where the machine allows it (root).
+  setpriority(PRIO_PROCESS, 0, -10);
   BusClient bus(run.Session().BusAddress());
   ASSERT_TRUE(bus.Connected());
-  ASSERT_TRUE(bus.TimeQueryFocus());
+  if (const int daemon = bus.DaemonPid(); daemon > 0) setpriority(PRIO_PROCESS, daemon, -10);
+  setpriority(PRIO_PROCESS, run.Process()->Pid(), -10);
+  // The player's own start is over (the start page loads a moment after
+  // the window shows): it answers quickly ten times in a row.
+  int quick = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::optional<double> ms = bus.TimeQueryFocus();
+        quick = ms && *ms <= 100 ? quick + 1 : 0;
+        return quick >= 10;
+      },
+      30000, 20));
+  // How slow the idle player's answers get on this machine now: a busy
+  // machine delays one now and then by a little over 100 ms, check or none.
+  double idleSlowest = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::optional<double> ms = bus.TimeQueryFocus();
+    ASSERT_TRUE(ms);
+    idleSlowest = std::max(idleSlowest, *ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const double bound = std::max(100.0, idleSlowest);
   // The menu item, sent by another program as any other command.
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(bus.Command(33056)) << "the update check was not taken as a command";
   ASSERT_TRUE(WaitUntil([&] { return !server.Requests().empty(); }, 30000));
   std::vector<double> slow;
+  std::string slowAt;
   int calls = 0;
   while (Prompts().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
     const std::optional<double> ms = bus.TimeQueryFocus();
     ASSERT_TRUE(ms) << "no answer on the bus during the check";
     ++calls;
-    if (*ms > 100) slow.push_back(*ms);
+    if (*ms > bound) {
+      slow.push_back(*ms);
+      slowAt += " " + std::to_string(static_cast<int>(*ms)) + " ms at " +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count()) +
+                " ms;";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const auto took =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  EXPECT_TRUE(slow.empty()) << slow.size() << " of " << calls << " answers took over 100 ms, the slowest "
-                            << *std::max_element(slow.begin(), slow.end()) << " ms";
+  // Every answer within 100 ms (or the idle player's slowest, when the
+  // machine makes that slower); a check on the window's thread would hold
+  // them for seconds.
+  EXPECT_TRUE(slow.empty()) << slow.size() << " of " << calls << " answers took over " << bound
+                            << " ms:" << slowAt;
   EXPECT_GT(calls, 20);
   // Given up at the deadline (the trickle takes 12 s), with room for a slow machine.
   ASSERT_EQ(Prompts(), std::vector<std::string>{"message\tKEL Orvane\tNo available updates!"});

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/udisks_eject.h"
 #include "player/book/book_file_lookup.h"
 
 namespace {
@@ -180,6 +181,18 @@ std::function<bool(const std::string&, bool)>& DriveList::DoorCommandHook() {
 
 bool DriveList::MoveDoor(const std::string& device, bool open) {
   if (DoorCommandHook()) return DoorCommandHook()(device, open);
+  // A mounted disc refuses the drive's own eject (EBUSY): udisks2 unmounts
+  // it first, as the desktop's eject does. It has no command to close a tray.
+  if (open) {
+    switch (EjectThroughUDisks(device)) {
+      case UDisksEject::kEjected:
+        return true;
+      case UDisksEject::kRefused:
+        return false;
+      case UDisksEject::kNotThere:
+        break;
+    }
+  }
   const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};

@@ -48,9 +48,12 @@ class DriveList {
   // The optical drives, each device once, in the order of their devices.
   static std::vector<Drive> OpticalDrives();
 
-  // Opens (open true) or closes the tray of the optical drive at device, by
-  // the cdrom ioctls on the device opened without waiting for a medium.
-  // False when the device cannot be opened or refuses the command.
+  // Opens (open true) or closes the tray of the optical drive at device.
+  // Opening goes through udisks2 where it runs (the disc's file systems are
+  // unmounted first, EjectThroughUDisks); closing, and opening where udisks2
+  // is absent or does not know the device, by the cdrom ioctls on the device
+  // opened without waiting for a medium. True only when the tray moved:
+  // false when the device cannot be opened or a step is refused.
   static bool MoveDoor(const std::string& device, bool open);
   // When set, MoveDoor hands its commands here instead of to the device (for tests).
   static std::function<bool(const std::string& device, bool open)>& DoorCommandHook();

@@ -11,6 +11,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -139,9 +140,31 @@ static std::string RunFileDialog(const char* kind, long flags, wxWindow* parent,
   return dlg.GetPath().utf8_string();
 }
 
+std::string AnyLetterCaseWildcard(const std::string& wildcard) {
+  std::string out;
+  bool pattern = false;  // the fields alternate: shown text, pattern, ...
+  for (char c : wildcard) {
+    if (c == '|') {
+      pattern = !pattern;
+      out += c;
+    } else if (pattern && std::isalpha(static_cast<unsigned char>(c))) {
+      out += '[';
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string ChooseOpenFile(wxWindow* parent, const std::string& title, const std::string& folder,
                            const std::string& file, const std::string& wildcard) {
-  return RunFileDialog("open", wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent, title, folder, file, wildcard);
+  // Books come from Windows, where names are found whatever their letter
+  // case (NCC.HTML on discs, BOOK.ZIP); GTK's patterns go by case.
+  return RunFileDialog("open", wxFD_OPEN | wxFD_FILE_MUST_EXIST, parent, title, folder, file,
+                       AnyLetterCaseWildcard(wildcard));
 }
 
 std::string ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& folder,

@@ -31,8 +31,12 @@ int ShowAbortRetryIgnore(wxWindow* parent, const std::string& text, const std::s
                          const std::string& ignoreLabel);
 
 // A file to open; "" when cancelled. Scripted answer: the path, or "" to cancel.
+// The wildcard's patterns match names in any letter case (AnyLetterCaseWildcard).
 std::string ChooseOpenFile(wxWindow* parent, const std::string& title, const std::string& folder,
                            const std::string& file, const std::string& wildcard);
+// "NCC (ncc.html)|ncc.html" as "NCC (ncc.html)|[nN][cC][cC].[hH][tT][mM][lL]":
+// each letter of the patterns (not of the shown texts) in either case.
+std::string AnyLetterCaseWildcard(const std::string& wildcard);
 // A file to save to; "" when cancelled.
 std::string ChooseSaveFile(wxWindow* parent, const std::string& title, const std::string& folder,
                            const std::string& file, const std::string& wildcard);

@@ -8,11 +8,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/js_escape.h"
 #include "platform/web_script.h"
 #include "platform/web_scroll.h"
 #include "player/book/book_file_lookup.h"
+#include "player/book/text_decoding.h"
 
 namespace {
 
@@ -93,6 +96,28 @@ void PresentAsDocument(wxWebView* view) {
     if (void* accessible = getAccessible(outer)) setRole(accessible, kAtkRoleDocumentFrame);
 }
 
+// WebKit reads a page that names no charset in a default one of its own.
+// Books that name none are made in windows-1252 or in UTF-8: the page is
+// read as the book engine reads their text (UTF-8 when it is valid UTF-8,
+// else windows-1252), set for each page before WebKit reads it. A page that
+// names its charset is read in that one whatever the default.
+void SetDefaultCharsetFor(wxWebView* view, const std::string& path) {
+  // WebKit is in the process with the toolkit; its two functions are looked up there.
+  using GetSettings = void* (*)(void* webView);
+  using SetDefaultCharset = void (*)(void* settings, const char* charset);
+  static const auto getSettings =
+      reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "webkit_web_view_get_settings"));
+  static const auto setDefaultCharset =
+      reinterpret_cast<SetDefaultCharset>(dlsym(RTLD_DEFAULT, "webkit_settings_set_default_charset"));
+  void* web = view ? view->GetNativeBackend() : nullptr;
+  if (!web || !getSettings || !setDefaultCharset) return;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (void* settings = getSettings(web))
+    setDefaultCharset(settings, UndeclaredCodePage(bytes) == 65001 ? "UTF-8" : "windows-1252");
+}
+
 }  // namespace
 
 std::string AddressFromUrl(const std::string& url) {
@@ -171,6 +196,7 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     if (!withinPage) {
       m_impl->completed = m_impl->committed = false;
       m_impl->expected = PageOf(url);
+      if (url.rfind("file://", 0) == 0) SetDefaultCharsetFor(m_impl->view.get(), PageOf(url));
     }
   });
   view->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {

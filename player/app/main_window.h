@@ -513,8 +513,9 @@ class CFennick2Dlg : public wxFrame {
   void ToggleCdDrive(int id);  // 1124 .. 1150
   void OpenCdBook(int mode);   // posted by init when OpenCdBookAtStart is set
   bool OpenCdBookAtStartSetting() const;
-  // Opens (open true) or closes the tray of the optical drive at that device.
-  void MoveCdDoor(bool open, const std::string& drive);
+  // Opens (open true) or closes the tray of the optical drive at that device;
+  // true when the tray moved.
+  bool MoveCdDoor(bool open, const std::string& drive);
   // The device of each CD drive item, by its index (item id 1124 + index).
   std::vector<std::string> CdDriveDevices;
 

@@ -182,7 +182,8 @@ void CFennick2Dlg::ChangeBookVolume() {
   BookFolder = FolderOfNcc(path);
   // A parser that is never shown: the form without arguments, all empty.
   ::BookInfo chosen;
-  ReadNccMetadata(BookFolder, chosen);
+  if (!ReadNccMetadata(BookFolder, chosen))
+    prompts::ShowMessage(nullptr, UiTexts[2], UiTexts[3], wxOK | wxICON_ERROR);
   // 7, 8. Another volume of the same book differs in its set information only.
   const bool otherVolume = chosen.date == kept.date && chosen.identifier == kept.identifier &&
                            chosen.title == kept.title && chosen.tocItems == kept.tocItems &&

@@ -15,6 +15,7 @@
 #include "player/app/global_settings.h"
 #include "player/app/main_window.h"
 #include "player/app/ui_texts.h"
+#include "player/book/book_file_lookup.h"
 #include "player/book/folders.h"
 
 namespace {
@@ -26,11 +27,6 @@ constexpr int kMaxCdDriveItems = kCmdCdDriveLast - kCmdCdDriveFirst + 1;
 bool IsFolder(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_directory(path, ec);
-}
-
-bool IsFile(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
 }
 
 std::string CurrentFolder() {
@@ -89,10 +85,11 @@ void CFennick2Dlg::ImportZipBook() {
   if (target.back() != '/') target += '/';
   // 6 to 8. Silent when it is no archive or an entry fails.
   if (ExtractZipBook(archive, target).result != ZipExtraction::kExtracted) return;
-  // 9. Only a book at the top of the folder is opened.
+  // 9. Only a book at the top of the folder is opened, its ncc.html found in
+  // any letter case (NCC.HTML is usual on discs), as the reader finds it.
   BookFolder = target + "ncc.html";
-  if (!IsFile(BookFolder)) return;
-  BookFolder = BookFolder.substr(0, BookFolder.size() - kNccNameLength);
+  if (FindBookFile(target, "ncc.html").empty()) return;
+  BookFolder = target;
   OpenBook(true, std::nullopt);
 }
 
@@ -141,11 +138,13 @@ void CFennick2Dlg::ToggleCdDrive(int id) {
   const std::string text = item->GetItemLabel().BeforeFirst('\t').utf8_string();
   const bool open = text.find(UiTexts[206]) != std::string::npos;
   const std::string& device = CdDriveDevices[index];
-  item->SetItemLabel(wxString::FromUTF8(device + " " + UiTexts[open ? 207 : 206]));
-  MoveCdDoor(open, device);
+  // The text follows the tray: a drive that refuses (a disc in use) keeps
+  // its text, so the item still offers what the reader asked for.
+  if (MoveCdDoor(open, device))
+    item->SetItemLabel(wxString::FromUTF8(device + " " + UiTexts[open ? 207 : 206]));
 }
 
-void CFennick2Dlg::MoveCdDoor(bool open, const std::string& drive) {
+bool CFennick2Dlg::MoveCdDoor(bool open, const std::string& drive) {
   // A drive that refuses the command does nothing, and says nothing.
-  DriveList::MoveDoor(drive, open);
+  return DriveList::MoveDoor(drive, open);
 }

@@ -123,6 +123,16 @@ bool BookFileReader::OpenPath(const std::string& path) {
   m_buffer.resize(64 * 1024);
   m_begin = m_end = 0;
   m_eof = false;
+  m_fileOffset = 0;
+  return true;
+}
+
+bool BookFileReader::Seek(long long offset) {
+  if (m_fd < 0 || lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+    return false;
+  m_begin = m_end = 0;
+  m_eof = false;
+  m_fileOffset = offset;
   return true;
 }
 
@@ -150,6 +160,7 @@ bool BookFileReader::Fill() {
     return false;
   }
   m_end += static_cast<size_t>(got);
+  m_fileOffset += got;
   return true;
 }
 

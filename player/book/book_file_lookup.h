@@ -38,6 +38,10 @@ class BookFileReader {
   bool IsOpen() const { return m_fd >= 0; }
   // The next line into `line`; false at the end of the file (or on a read error).
   bool ReadLine(std::string& line);
+  // The place of the next line, for Seek: a reader may look ahead and come back.
+  long long Tell() const { return m_fileOffset - static_cast<long long>(m_end - m_begin); }
+  // Goes on reading at a place Tell gave; false when the file cannot seek.
+  bool Seek(long long offset);
   void Close();
 
  private:
@@ -48,4 +52,5 @@ class BookFileReader {
   size_t m_begin = 0;  // unread bytes are m_buffer[m_begin, m_end)
   size_t m_end = 0;
   bool m_eof = false;
+  long long m_fileOffset = 0;  // the file's offset of m_buffer[m_end]
 };

@@ -67,8 +67,22 @@ void SearchFolder(const std::string& folder, dev_t device, std::vector<std::stri
 }  // namespace
 
 std::string BookListFileName(const std::string& root) {
-  std::string name = root;
-  std::replace(name.begin(), name.end(), '/', '_');
+  // "/" becomes "_". A root that holds "_" or "%" itself would then share its
+  // name with another ("/media/a_b/" and "/media/a/b/"), so such a root has
+  // those two written as "%5F" and "%25": its name holds a "%", which no
+  // name of the plain form does, and the plain names stay as they were.
+  const bool escaped = root.find_first_of("_%") != std::string::npos;
+  std::string name;
+  for (char c : root) {
+    if (c == '/')
+      name += '_';
+    else if (escaped && c == '_')
+      name += "%5F";
+    else if (escaped && c == '%')
+      name += "%25";
+    else
+      name += c;
+  }
   return "Buecher_" + name + ".rv";
 }
 
@@ -85,9 +99,18 @@ std::string ExtractDiscinfoHref(std::string_view line, size_t pos) {
   return href;
 }
 
+bool SameBookFolder(std::string_view a, std::string_view b) {
+  while (!a.empty() && a.back() == '/') a.remove_suffix(1);
+  while (!b.empty() && b.back() == '/') b.remove_suffix(1);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
 bool AddBookFolder(std::vector<std::string>& folders, const std::string& folder) {
   for (const std::string& listed : folders)
-    if (listed.compare(0, folder.size(), folder) == 0) return false;
+    if (SameBookFolder(listed, folder)) return false;
   folders.push_back(folder);
   return true;
 }

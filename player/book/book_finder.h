@@ -13,7 +13,9 @@
 #include <vector>
 
 // The name of a drive's book list file: "Buecher_" + the drive's root with
-// every "/" replaced by "_" + ".rv" ("/" gives "Buecher__.rv").
+// every "/" replaced by "_" + ".rv" ("/" gives "Buecher__.rv"); in a root that
+// holds "_" or "%", those are written "%5F" and "%25", so that every root has
+// a name of its own ("/media/a_b/" gives "Buecher__media_a%5Fb_.rv").
 std::string BookListFileName(const std::string& root);
 
 // The relative book path of a "discinfo.html" link at pos in line: from pos
@@ -23,8 +25,13 @@ std::string BookListFileName(const std::string& root);
 // with a full stop).
 std::string ExtractDiscinfoHref(std::string_view line, size_t pos);
 
-// Appends folder to folders unless a listed folder already begins with it.
-// True when it was appended.
+// True when a and b name the same folder as a disc's index and its books
+// write it: ASCII letter case and trailing "/" aside.
+bool SameBookFolder(std::string_view a, std::string_view b);
+// Appends folder to folders unless the same folder (SameBookFolder) is
+// already listed: a disc index's link and the ncc.html it names give one
+// book, while a book in a folder above or beside a listed one is a book of
+// its own. True when it was appended.
 bool AddBookFolder(std::vector<std::string>& folders, const std::string& folder);
 
 // Depth first below folder (ending in "/"), entries in byte order of their

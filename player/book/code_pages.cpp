@@ -97,6 +97,8 @@ iconv_t Converter(int32_t codePage, bool toUtf8) {
   return converters.Get(codePage, toUtf8);
 }
 
+std::string ConvertToUtf8(std::string_view text, int32_t codePage);
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::string SanitizeUtf8(std::string_view text) {
@@ -127,8 +129,27 @@ const char* CodePageName(int32_t codePage) {
 
 bool IsValidCodePage(int32_t codePage) { return Converter(codePage, true) != kNoConverter; }
 
-bool ReadsAsUtf8(int32_t codePage) {
-  return codePage == 0 || codePage == 65001 || !IsValidCodePage(codePage);
+bool ReadsAsUtf8(int32_t codePage) { return codePage == 65001 || !IsValidCodePage(codePage); }
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t cp;
+    const size_t length = DecodeUtf8At(text, pos, cp);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
+
+int32_t UndeclaredCodePage(std::string_view text) { return IsValidUtf8(text) ? 65001 : 1252; }
+
+int32_t ResolveCodePage(int32_t codePage, std::string_view text) {
+  return codePage == 0 ? UndeclaredCodePage(text) : codePage;
+}
+
+std::string ReadUndeclaredText(std::string_view text) {
+  if (IsValidUtf8(text)) return std::string(text);
+  return ConvertToUtf8(text, 1252);
 }
 
 int32_t CharsetToCodePage(std::string_view line) {
@@ -149,6 +170,12 @@ int32_t CharsetToCodePage(std::string_view line) {
 
 std::string RecodeToAnsi(std::string_view text, int32_t codePage) {
   text = text.substr(0, text.find('\0'));
+  return ConvertToUtf8(text, ResolveCodePage(codePage, text));
+}
+
+namespace {
+
+std::string ConvertToUtf8(std::string_view text, int32_t codePage) {
   if (ReadsAsUtf8(codePage)) return SanitizeUtf8(text);
 
   iconv_t cd = Converter(codePage, true);
@@ -190,7 +217,10 @@ std::string RecodeToAnsi(std::string_view text, int32_t codePage) {
   return out;
 }
 
+}  // namespace
+
 bool AppendInCodePage(std::string& out, char32_t cp, int32_t codePage) {
+  if (codePage == 0) codePage = 65001;  // callers resolve it for their text first
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
   if (ReadsAsUtf8(codePage)) {
     AppendUtf8(out, cp);

@@ -114,6 +114,8 @@ const Entity kEntities[] = {
 }  // namespace
 
 std::string DecodeEntities(std::string_view text, int32_t codePage) {
+  // A book without a charset: characters go in as the text is read.
+  codePage = ResolveCodePage(codePage, text);
   std::string out(text);
   ReplaceAll(out, "&amp;", "&");
   if (out.find("&#") != std::string::npos) out = DecodeNumeric(out, codePage);

@@ -12,27 +12,63 @@
 
 namespace {
 
-// Reads on past the end of an entry until `endTag` turns up at or after
-// `from`, appending each further line to the entry. Returns false when the
-// file ended first. Only what was appended is searched (with the few bytes
-// before it that an end tag may start in), so an entry that never ends costs
-// no more than reading the rest of the file.
-bool JoinUntil(BookFileReader& file, std::string& line, const char* endTag, size_t from,
-               bool stripLeadingBlanks) {
+// "<h" followed by a level digit and not by "/" right after it, at q.
+bool IsHeadingAt(std::string_view line, size_t q) {
+  return q != kNotFound && q + 2 < line.size() && line[q + 2] >= '1' && line[q + 2] <= '6' &&
+         (q + 3 >= line.size() || line[q + 3] != '/');
+}
+
+// The first heading start tag at or after from, whatever comes before it.
+size_t FindHeadingStart(std::string_view line, size_t from) {
+  for (size_t q = FindKeyword(line, "<h", from); q != kNotFound; q = FindKeyword(line, "<h", q + 1))
+    if (IsHeadingAt(line, q)) return q;
+  return kNotFound;
+}
+
+// Where a line that the reading takes as an entry of its own (a heading, a
+// page or a group) has that entry; kNotFound for other lines.
+size_t EntryStart(std::string_view line) {
+  const size_t q = FindKeyword(line, "<h");
+  size_t start = IsHeadingAt(line, q) ? q : kNotFound;
+  start = std::min(start, FindKeyword(line, "class=\"page"));
+  return std::min(start, FindKeyword(line, "<div"));
+}
+
+// The whole text of an element that starts on `line` (at `from`) and may go
+// on over the lines after it, up to the one that holds `endTag`: the lines
+// are appended without separator. They are only looked at: the file is left
+// at the line after `line`, so that each of them is still read for what it
+// holds. The element ends early, without its end tag, before a line that
+// holds another entry ahead of that end tag (so an element that wraps
+// others, or whose end tag is missing, takes no other entry's text, and each
+// line is looked at a bounded number of times), and at the end of the file. Each line taken in is handed
+// to `taken` first.
+template <typename Taken>
+std::string JoinElement(BookFileReader& file, const std::string& line, const char* endTag, size_t from,
+                        bool stripLeadingBlanks, Taken&& taken) {
+  std::string joined = line;
+  if (FindKeyword(joined, endTag, from) != kNotFound) return joined;
   const size_t tagLength = std::char_traits<char>::length(endTag);
-  size_t searchFrom = from;
+  const long long resume = file.Tell();
   std::string next;
-  while (FindKeyword(line, endTag, searchFrom) == kNotFound) {
-    if (!file.ReadLine(next)) return false;
+  while (file.ReadLine(next)) {
+    const size_t entry = EntryStart(next);
+    if (entry != kNotFound && entry < FindKeyword(next, endTag)) break;
+    taken(next);
     std::string_view added = next;
     if (stripLeadingBlanks) {
       size_t first = added.find_first_not_of(" \t");
       added.remove_prefix(first == std::string_view::npos ? added.size() : first);
     }
-    searchFrom = std::max(from, line.size() >= tagLength - 1 ? line.size() - (tagLength - 1) : 0);
-    line.append(added);
+    // Only what was appended is searched, with the few bytes before it that
+    // an end tag may start in.
+    const size_t searchFrom =
+        std::max(from, joined.size() >= tagLength - 1 ? joined.size() - (tagLength - 1) : 0);
+    joined.append(added);
+    if (FindKeyword(joined, endTag, searchFrom) != kNotFound) break;
   }
-  return true;
+  file.Seek(resume);
+  return joined;
 }
 
 }  // namespace
@@ -81,17 +117,22 @@ int NccReader::ReadNcc(ReadProgress* progress) {
   bool inHead = false, inBody = false;
   SmilReader smil(&parList, m_bookFolder);
 
+  // Lines up to this place were counted already, within a heading that was
+  // read over several lines.
+  long long countedUpTo = 0;
+  const auto countEntry = [&](const std::string& text) {
+    if (FindKeyword(text, "<a href") == kNotFound) return;
+    ++entryCount;
+    report.EntryRead(entryCount, LeadingInt(m_tocItems));
+    if (FindKeyword(text, " rel=\"") != kNotFound) phraseClass = "change";
+  };
+
   std::string line;
-  bool more = true;
-  while (more && ncc.ReadLine(line)) {
+  for (long long lineStart = ncc.Tell(); ncc.ReadLine(line); lineStart = ncc.Tell()) {
     if (line.empty()) continue;
 
     // Entry count and progress.
-    if (FindKeyword(line, "<a href") != kNotFound) {
-      ++entryCount;
-      report.EntryRead(entryCount, LeadingInt(m_tocItems));
-      if (FindKeyword(line, " rel=\"") != kNotFound) phraseClass = "change";
-    }
+    if (lineStart >= countedUpTo) countEntry(line);
 
     // Sections: a line that opens and closes one counts as outside it.
     if (FindKeyword(line, "<head>") != kNotFound) inHead = true;
@@ -117,17 +158,21 @@ int NccReader::ReadNcc(ReadProgress* progress) {
 
     // Heading: "<h" followed by a level digit, and not an end tag right after it.
     size_t q = FindKeyword(line, "<h");
-    if (q != kNotFound && q + 2 < line.size() && line[q + 2] >= '1' && line[q + 2] <= '6' &&
-        (q + 3 >= line.size() || line[q + 3] != '/')) {
-      // A heading over several lines is read as one, joined without separator.
-      if (!JoinUntil(ncc, line, "</h", 0, false)) more = false;
+    if (IsHeadingAt(line, q)) {
+      // A heading over several lines is read as one, joined without
+      // separator; its links count (and mark its phrases) before its SMIL
+      // file is read.
+      const std::string heading = JoinElement(ncc, line, "</h", 0, false, [&](const std::string& taken) {
+        countEntry(taken);
+        countedUpTo = ncc.Tell();
+      });
 
-      int level = line[q + 2] - '0';
+      int level = heading[q + 2] - '0';
       if (level == lastLevel + 2) --level;  // a jump of two levels down becomes one
       lastLevel = level;
 
-      size_t link = FindKeyword(line, "<a href");
-      std::string title = link == kNotFound ? std::string() : ExtractAnchorText(line, link, m_codePage);
+      size_t link = FindKeyword(heading, "<a href");
+      std::string title = link == kNotFound ? std::string() : ExtractAnchorText(heading, link, m_codePage);
       int row = headingList.AppendRow(std::to_string(level));
       headingList.SetItemText(row, heading_col::kTitle, title);
 
@@ -141,7 +186,7 @@ int NccReader::ReadNcc(ReadProgress* progress) {
 
       headingId = std::to_string(headingIndex);
       headingList.SetItemText(row, heading_col::kTreeId, headingId);
-      std::string smilFile = ExtractHrefFile(line, q);
+      std::string smilFile = ExtractHrefFile(heading, q);
       headingList.SetItemText(row, heading_col::kSmil, smilFile);
 
       BookFileReader smilReader;
@@ -165,26 +210,32 @@ int NccReader::ReadNcc(ReadProgress* progress) {
     }
 
     // Page entry: a class whose value begins with "page". Books write it over
-    // several lines (span, link, end tag); those are read as one.
+    // several lines (span, link, end tag); its text is taken up to its end tag.
     size_t p = FindKeyword(line, "class=\"page");
     if (p != kNotFound) {
-      if (!JoinUntil(ncc, line, "</span", p, true)) more = false;
+      const std::string page = JoinElement(ncc, line, "</span", p, true, [](const std::string&) {});
       m_flags.hasNccPages = true;
-      int pageRow = pageList.AppendRow(ExtractPageText(line, p));
-      pageList.SetItemText(pageRow, page_col::kSmil, ExtractHrefFile(line, p));
-      pageList.SetItemText(pageRow, page_col::kFragment, ExtractFragment(line, p));
+      int pageRow = pageList.AppendRow(ExtractPageText(page, p));
+      pageList.SetItemText(pageRow, page_col::kSmil, ExtractHrefFile(page, p));
+      pageList.SetItemText(pageRow, page_col::kFragment, ExtractFragment(page, p));
       pageList.SetItemText(pageRow, page_col::kHeadingId, headingId);
     }
 
-    // Group entry, likewise up to its end tag.
+    // Group entry, likewise up to its end tag. A "<div" that holds no link
+    // before its end or a heading inside it wraps entries rather than being
+    // one (<div id="content"> around the headings): it names no place to go to.
     size_t d = FindKeyword(line, "<div");
     if (d != kNotFound) {
-      if (!JoinUntil(ncc, line, "</div", d, true)) more = false;
-      m_flags.hasGroups = true;
-      int divRow = divList.AppendRow(ExtractDivText(line, d, m_codePage));
-      divList.SetItemText(divRow, page_col::kSmil, ExtractHrefFile(line, d));
-      divList.SetItemText(divRow, page_col::kFragment, ExtractFragment(line, d));
-      divList.SetItemText(divRow, page_col::kHeadingId, headingId);
+      std::string group = JoinElement(ncc, line, "</div", d, true, [](const std::string&) {});
+      const size_t inner = FindHeadingStart(group, d);
+      if (inner != kNotFound) group.resize(inner);
+      if (FindKeyword(group, "href", d) != kNotFound) {
+        m_flags.hasGroups = true;
+        int divRow = divList.AppendRow(ExtractDivText(group, d, m_codePage));
+        divList.SetItemText(divRow, page_col::kSmil, ExtractHrefFile(group, d));
+        divList.SetItemText(divRow, page_col::kFragment, ExtractFragment(group, d));
+        divList.SetItemText(divRow, page_col::kHeadingId, headingId);
+      }
     }
   }
 

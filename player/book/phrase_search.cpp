@@ -10,6 +10,7 @@
 
 #include "player/book/book_file_lookup.h"
 #include "player/book/book_table.h"
+#include "player/book/text_decoding.h"
 #include "player/book/utf8.h"
 
 namespace {
@@ -141,10 +142,18 @@ bool PhraseDocument::Parse(std::string_view bytes, const std::string& fallbackEn
   // libxml2 reads a byte-order mark and a meta charset itself, but takes an
   // XML declaration for a processing instruction: its encoding is passed on.
   std::string encoding;
+  std::string undeclared;
   if (!HasByteOrderMark(bytes)) {
     encoding = XmlDeclarationEncoding(bytes);
-    if (encoding.empty() && bytes.substr(0, 4096).find("charset") == std::string_view::npos)
+    if (encoding.empty() && bytes.substr(0, 4096).find("charset") == std::string_view::npos) {
       encoding = fallbackEncoding.empty() ? "UTF-8" : fallbackEncoding;
+      // Neither the page nor its book names a charset: read as the book
+      // engine reads such a book's text.
+      if (fallbackEncoding.empty()) {
+        undeclared = ReadUndeclaredText(bytes);
+        bytes = undeclared;
+      }
+    }
   }
   const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
   m_impl->doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr,

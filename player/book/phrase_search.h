@@ -39,8 +39,9 @@ class PhraseDocument {
 
   // Parses the document. Its character set comes from a byte-order mark, its
   // XML declaration or its meta charset; without any of them from
-  // fallbackEncoding (an iconv name, "" for UTF-8). False when nothing could
-  // be parsed.
+  // fallbackEncoding (an iconv name), and when that is "" too as the book
+  // engine reads a book without charset (ReadUndeclaredText: UTF-8 when
+  // valid, else windows-1252). False when nothing could be parsed.
   bool Parse(std::string_view bytes, const std::string& fallbackEncoding = "");
   // Reads and parses a file; false when it does not open.
   bool Load(const std::string& path, const std::string& fallbackEncoding = "");
@@ -82,8 +83,8 @@ struct PhraseSearchScope {
 // skipped; a document that does not open is skipped silently. Documents are
 // full paths as the reader writes them, or names in folder (ending in "/");
 // either is found in any letter case, as the book engine finds files.
-// fallbackEncoding: the book's
-// character set for documents that declare none.
+// fallbackEncoding: the book's character set for documents that declare
+// none ("" when the book names none either).
 PhraseSearchResult SearchPhrases(const BookTable& parList, const std::string& folder,
                                  const std::string& foldedTerm, const PhraseSearchScope& scope,
                                  const std::string& fallbackEncoding = "");

@@ -13,7 +13,10 @@
 // None of them reads outside the line, whatever it holds.
 //
 // A code page is a Windows code page number (65001 UTF-8, 1252 windows-1252,
-// ...); 0 means our own narrow charset, UTF-8.
+// ...); 0 means the book declares none: such books are made on Windows in
+// its ANSI code page, windows-1252 for the books readers have, or in UTF-8,
+// so a text of such a book that is valid UTF-8 is read as UTF-8 and any other
+// as windows-1252 (ReadUndeclaredText, the one place that decides it).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,8 +62,17 @@ const char* CodePageName(int32_t codePage);
 
 // The text up to its first NUL converted from the code page to UTF-8, whole;
 // bytes that are invalid in it or that it does not map become U+FFFD. An
-// unknown code page is read as UTF-8.
+// unknown code page is read as UTF-8; code page 0 as ReadUndeclaredText reads.
 std::string RecodeToAnsi(std::string_view text, int32_t codePage);
+
+// True when text is UTF-8 throughout (no overlong form, surrogate or value
+// past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
+// 65001 for text that is valid UTF-8, 1252 for any other.
+int32_t UndeclaredCodePage(std::string_view text);
+// Text that declares no charset, in UTF-8: as it is when it is valid UTF-8,
+// else read as windows-1252 (its few unmapped bytes become U+FFFD).
+std::string ReadUndeclaredText(std::string_view text);
 
 // "&amp;" becomes "&"; then numeric references (decimal, or hexadecimal after
 // "x" or "X") are decoded by their value, again and again until none is left

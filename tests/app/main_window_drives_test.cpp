@@ -32,6 +32,7 @@
 #include "support/gui_audio_fixtures.h"
 #include "support/gui_fake_drives.h"
 #include "support/gui_main_window.h"
+#include "support/gui_udisks_stand_in.h"
 #include "support/gui_zip_archives.h"
 #include "support/temp_folder.h"
 #include "support/wx_test_env.h"
@@ -137,7 +138,8 @@ TEST(MainWindowDrives, TheDriveChooserListsThisMachinesDrives) {
 }
 
 // A stick with books at several depths, a disc index with two books, a
-// folder that begins a listed one, and a link loop; the spoken book deep down.
+// book whose folder begins a listed one, and a link loop; the spoken book
+// deep down.
 struct StickWithBooks {
   FakeDrives drives{true};
   std::string root = drives.Add("sdb1", DriveType::kRemovable, "MY STICK");
@@ -169,17 +171,14 @@ TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
   w.CloseBook(true);
   ASSERT_FALSE(w.BookOpen);
 
-  const std::string listFile = DataFolder + "Buecher_" + [&] {
-    std::string n = stick.root;
-    std::replace(n.begin(), n.end(), '/', '_');
-    return n;
-  }() + ".rv";
+  const std::string listFile = DataFolder + BookListFileName(stick.root);
   std::string spokenTitle;
   BookTitleReader titles;
   ASSERT_TRUE(titles.ReadTitle(SharedStandardBook().folder.substr(0, SharedStandardBook().folder.size() - 1),
                                spokenTitle));
-  const std::vector<std::string> built = {UiTexts[5], spokenTitle, "Disc one",
-                                          "Disc two", "Inner",     "Ohne Titel"};
+  // Every book once, the outer one of "nested" too.
+  const std::vector<std::string> built = {UiTexts[5], spokenTitle, "Disc one",  "Disc two",
+                                          "Inner",    "Outer",     "Ohne Titel"};
   prompts::QueueAnswer("ok");
   ModalSteps steps;
   steps.Then<CA_Laufwerke>([&](CA_Laufwerke& chooser) {
@@ -197,7 +196,7 @@ TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
     EXPECT_EQ(finder.TitleList()->GetSelection(), 0);
     finder.ChooseBook();  // builds the list; the dialog stays
     EXPECT_EQ(Titles(finder), built);
-    EXPECT_EQ(Last(prompts::Asked()), "message\tInformation\t5 Bücher gefunden");
+    EXPECT_EQ(Last(prompts::Asked()), "message\tInformation\t6 Bücher gefunden");
     EXPECT_EQ(finder.TitleList()->GetSelection(), 1);
     EXPECT_EQ(finder.FolderList()[1], spoken.substr(0, spoken.size() - 1));
     EXPECT_TRUE(fs::exists(listFile));
@@ -232,10 +231,11 @@ TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
 
   // The list file: one scrambled line per book, in the list's order.
   const std::vector<std::string> lines = ReadScrambledLines(listFile);
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], spoken.substr(0, spoken.size() - 1));
   EXPECT_EQ(lines[1], stick.root + "disc/one");
-  EXPECT_EQ(lines[4], stick.root + "untitled");
+  EXPECT_EQ(lines[4], stick.root + "nested");
+  EXPECT_EQ(lines[5], stick.root + "untitled");
 
   // Opened again: the titles read afresh, a book gone since dropped.
   fs::remove_all(stick.root + "disc/two");
@@ -247,15 +247,15 @@ TEST(MainWindowDrives, TheFinderBuildsTheListAndOpensTheChosenBookAtItsPlace) {
   });
   again.Then<CA_DaisySuche>([&](CA_DaisySuche& finder) {
     EXPECT_EQ(Titles(finder), (std::vector<std::string>{UiTexts[5], spokenTitle, "Disc one, new edition",
-                                                        "Inner", "Ohne Titel"}));
-    EXPECT_EQ(finder.FolderList().size(), 5u);
+                                                        "Inner", "Outer", "Ohne Titel"}));
+    EXPECT_EQ(finder.FolderList().size(), 6u);
     EXPECT_EQ(finder.TitleList()->GetSelection(), 1);
     finder.Close();  // the close box (and Esc): Abbrechen, not OK on the selected book
   });
   fx.SendCommand(kCmdOpenFromList);
   EXPECT_TRUE(again.AllDone());
   EXPECT_FALSE(w.BookOpen);                            // closed first, nothing chosen
-  EXPECT_EQ(ReadScrambledLines(listFile).size(), 5u);  // the file keeps it until the list is built again
+  EXPECT_EQ(ReadScrambledLines(listFile).size(), 6u);  // the file keeps it until the list is built again
 }
 
 TEST(MainWindowDrives, CountMessagesForOneBookAndForNone) {
@@ -439,6 +439,37 @@ TEST(MainWindowDrives, EachOpticalDriveHasADoorItemThatTogglesAndSendsItsOwnComm
   DriveList::DoorCommandHook() = nullptr;
 }
 
+// A mounted disc, as a desktop leaves it, through a stand-in udisks2: the
+// item's text follows the tray, and a refusal changes nothing.
+TEST(MainWindowDrives, AMountedDiscIsEjectedAndARefusalKeepsTheItemsText) {
+  const struct {
+    UDisksStandIn::Refusal refusal;
+    std::vector<std::string> calls;
+    const char* label;
+  } cases[] = {
+      {UDisksStandIn::kRefuseNothing, {"Unmount", "Eject"}, "/dev/sr0 hineinfahren"},
+      {UDisksStandIn::kRefuseUnmount, {"Unmount refused"}, "/dev/sr0 herausfahren"},
+      {UDisksStandIn::kRefuseEject, {"Unmount", "Eject refused"}, "/dev/sr0 herausfahren"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    UDisksStandIn udisks("/dev/sr0", c.refusal);
+    std::string why;
+    if (!udisks.Ready(&why)) GTEST_SKIP() << why;
+    FakeDrives drives(true);
+    drives.Add("sr0", DriveType::kCdRom, "BOOK_CD");
+    MainWindowFixture fx;
+    wxMenuItem* item = fx.Window().GetMenuBar()->FindItem(1124);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(MenuLabel(item), "/dev/sr0 herausfahren");
+    fx.SendCommand(1124);
+    EXPECT_EQ(udisks.Calls(), c.calls);
+    EXPECT_EQ(MenuLabel(item), c.label);
+    EXPECT_EQ(udisks.DiscIn(), c.refusal != UDisksStandIn::kRefuseNothing);
+    EXPECT_TRUE(prompts::Asked().empty());  // silent, whatever happened
+  }
+}
+
 TEST(MainWindowDrives, WithoutAnOpticalDriveTheMenuIsUnchanged) {
   FakeDrives drives(true);
   drives.Add("sdb1", DriveType::kRemovable, "STICK");
@@ -528,6 +559,19 @@ TEST_F(ZipImport, IntoAChosenFolderAndSkippingWhatWouldLeaveIt) {
   EXPECT_FALSE(fs::exists(temp.Path() + "escaped.txt"));
   EXPECT_FALSE(fs::exists("/tmp/kel-absolute-entry.txt"));
   EXPECT_TRUE(fs::is_empty(temp.Path() + "outside"));
+}
+
+TEST_F(ZipImport, ABookWhoseNccIsInCapitalsAtTheTopOpens) {
+  std::vector<ZipEntry> e = entries;
+  for (ZipEntry& entry : e)
+    if (entry.name == "ncc.html") entry.name = "NCC.HTML";
+  const std::string target = temp.Path() + "capitals/";
+  fs::create_directories(target);
+  ASSERT_TRUE(Import(Zip("BOOK.ZIP", e), {"no", target.substr(0, target.size() - 1)}));
+  EXPECT_TRUE(fs::exists(target + "NCC.HTML"));
+  EXPECT_FALSE(fs::exists(target + "ncc.html"));
+  EXPECT_EQ(fx.Window().BookFolder, target);
+  EXPECT_GT(fx.Window().HeadingList.GetItemCount(), 0);
 }
 
 TEST_F(ZipImport, ABookInASubFolderIsExtractedButNotOpened) {

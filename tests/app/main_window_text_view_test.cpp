@@ -1,6 +1,7 @@
 // The text view of the main window on the real WebKit view: the phrase and
 // search-term marks, the current-text field and links into SMIL files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/js_escape.h"
@@ -126,6 +126,29 @@ TEST_F(MainWindowTextView, ExactlyOnePhraseMarkAfterManyPhraseChanges) {
     // The book's own spans and the page's text are untouched.
     EXPECT_EQ(Count("span.x"), 12);
     EXPECT_EQ(Count("em"), 12);
+  }
+}
+
+// Pages of a book that names no charset: one made on Windows in
+// windows-1252, one in UTF-8. The current-text field reads each as the book
+// engine reads such text.
+TEST_F(MainWindowTextView, APageWithoutCharsetIsReadAsUtf8WhenItIsElseAsWindows1252) {
+  const auto page = [](const std::string& text) {
+    return "<html><head><title>Book</title></head>\n<body><p id=\"a\">" + text + "</p></body></html>\n";
+  };
+  folder.Write("w.html", page("\xDC"
+                              "ber M\xFC"
+                              "ller \x84Stra\xDF"
+                              "e\x93"));
+  folder.Write("u.html", page("\xC3\x9C"
+                              "ber M\xC3\xBC"
+                              "ller \xE2\x80\x9EStra\xC3\x9F"
+                              "e\xE2\x80\x9C"));
+  for (const char* name : {"w.html", "u.html", "w.html"}) {
+    SCOPED_TRACE(name);
+    Show(name);
+    window->HighlightCurrentPhrase("a");
+    EXPECT_EQ(CurrentText(), "Über Müller „Straße“");
   }
 }
 
@@ -566,7 +589,8 @@ TEST(MainWindowPageComplete, APageThatCompletesDuringAMarkingWaitsWithoutHolding
     PumpFor(300);
   }
   const auto marks = [&] {
-    return window->TextView->RunScript("String(document.querySelectorAll('span[style]').length)").value_or("");
+    return window->TextView->RunScript("String(document.querySelectorAll('span[style]').length)")
+        .value_or("");
   };
   EXPECT_EQ(marks(), "0") << "marked inside the running marking";
   window->PageScriptsBusy = false;

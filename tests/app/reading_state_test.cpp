@@ -247,6 +247,25 @@ TEST_F(ReadingState, AVolumeOfAnotherBookIsOpenedOnlyWhenTheReaderSaysSo) {
   }
 }
 
+TEST_F(ReadingState, AVolumeWhoseNccCannotBeReadIsReportedBeforeTheQuestion) {
+  const Written& first = Volume(1);
+  OpenThroughDialog(first.folder);
+  W().SelectHeadingById(2);
+  ASSERT_TRUE(Enabled(kCmdChangeVolume));
+  TempFolder empty;  // a folder whose ncc.html is gone
+  prompts::Reset();
+  prompts::QueueAnswer(empty.Path() + "ncc.html");
+  prompts::QueueAnswer("ok");
+  prompts::QueueAnswer("abort");
+  fx.SendCommand(kCmdChangeVolume);
+  ASSERT_EQ(prompts::Asked().size(), 3u);
+  EXPECT_EQ(prompts::Asked()[1], "message\t" + UiTexts[3] + "\t" + UiTexts[2]);
+  // Its head read as empty, it is no volume of this book: the question follows.
+  EXPECT_EQ(prompts::Asked()[2], "message\t" + UiTexts[39] + "\t" + UiTexts[38]);
+  ASSERT_TRUE(W().BookOpen);
+  EXPECT_EQ(W().BookFolder, first.folder);
+}
+
 TEST_F(ReadingState, AReadOnlyDataFolderKeepsWhatWasStored) {
   const Written& book = Volume(2);
   OpenThroughDialog(book.folder);

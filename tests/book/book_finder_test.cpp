@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "player/book/enigma.h"
@@ -52,21 +53,32 @@ TEST(BookFinder, ListFileNamesFollowTheRoot) {
   EXPECT_EQ(BookListFileName("/media/stick/"), "Buecher__media_stick_.rv");
   EXPECT_EQ(BookListFileName("/mnt/my disk/"), "Buecher__mnt_my disk_.rv");
   EXPECT_EQ(BookListFileName(""), "Buecher_.rv");
+  // Roots that the plain form would give one name each get names of their own.
+  const std::vector<std::string> roots = {"/media/a_b/",  "/media/a/b/",  "/media/a%5Fb/", "/media/a%b/",
+                                          "/media/a_/b/", "/media/a//b/", "/media/_a/",    "/media//a/"};
+  std::set<std::string> names;
+  for (const std::string& root : roots) names.insert(BookListFileName(root));
+  EXPECT_EQ(names.size(), roots.size());
+  EXPECT_EQ(BookListFileName("/media/a_b/"), "Buecher__media_a%5Fb_.rv");
+  EXPECT_EQ(BookListFileName("/media/a/b/"), "Buecher__media_a_b_.rv");
 }
 
-TEST(BookFinder, AFolderThatBeginsAListedOneIsNotAdded) {
+TEST(BookFinder, AFolderIsLeftOutOnlyWhenTheSameFolderIsListed) {
   std::vector<std::string> folders;
   EXPECT_TRUE(AddBookFolder(folders, "/d/book1"));
-  EXPECT_FALSE(AddBookFolder(folders, "/d/book"));   // a prefix of a listed folder
-  EXPECT_FALSE(AddBookFolder(folders, "/d/book1"));  // the same again
-  EXPECT_TRUE(AddBookFolder(folders, "/d/book10"));  // longer: a new book
-  EXPECT_TRUE(AddBookFolder(folders, "/D/book"));    // names are case-sensitive here
-  EXPECT_EQ(folders, (std::vector<std::string>{"/d/book1", "/d/book10", "/D/book"}));
+  EXPECT_TRUE(AddBookFolder(folders, "/d/book"));     // begins a listed folder: a book of its own
+  EXPECT_FALSE(AddBookFolder(folders, "/d/book1"));   // the same again
+  EXPECT_FALSE(AddBookFolder(folders, "/d/book1/"));  // as a disc index's link writes it
+  EXPECT_FALSE(AddBookFolder(folders, "/D/Book1"));   // a disc index in another letter case
+  EXPECT_TRUE(AddBookFolder(folders, "/d/book10"));
+  EXPECT_TRUE(AddBookFolder(folders, "/d"));  // the drive's own book, above the others
+  EXPECT_FALSE(AddBookFolder(folders, "/d/"));
+  EXPECT_EQ(folders, (std::vector<std::string>{"/d/book1", "/d/book", "/d/book10", "/d"}));
 }
 
 // A drive of books: at its root, at several depths, a disc index with two
-// books, a book whose sub-folder holds a book (the outer one begins the inner
-// one), a link loop, a link to a book elsewhere, and files that look alike.
+// books, a book whose sub-folder holds a book, a link loop, a link to a book
+// elsewhere, and files that look alike.
 struct DriveFixture {
   TempFolder temp;
   std::string root;
@@ -103,11 +115,13 @@ TEST(BookFinder, SearchFindsTheBooksInDepthFirstOrder) {
   DriveFixture d;
   std::vector<std::string> folders;
   SearchBooks(d.root, folders);
-  // The root's own book comes last: its folder ("…/drive") begins every
-  // other one, so the root's ncc.html, met after the sub-folders a..nested,
-  // is not added; the disc index adds nothing new, its links were found.
+  // Every book once, the root's and the outer one of "nested" included
+  // although their folders begin others; the disc index's books come from
+  // its links, and its link that is not relative gives the index's own folder
+  // (the title pass drops it: no ncc.html there).
   EXPECT_EQ(Relative(d.root, folders),
-            (std::vector<std::string>{"a/deep/er/still", "b", "disc/one", "disc/two", "nested/a"}));
+            (std::vector<std::string>{"a/deep/er/still", "b", "disc/one", "disc/two", "disc", "", "nested/a",
+                                      "nested"}));
 }
 
 TEST(BookFinder, DiscIndexGivesItsBooksInItsOrder) {
@@ -204,6 +218,24 @@ TEST(BookFinder, TitlesComeFromTheFirstHeadingAndTheCodePageCarriesOver) {
   EXPECT_EQ(books[4].title, "A long title over lines");
 }
 
+TEST(BookFinder, TitlesOfBooksWithoutCharsetAreUtf8WhenValidElseWindows1252) {
+  TempFolder temp;
+  temp.Write("win/ncc.html",
+             "<html><head></head>\n<body>\n<h1><a href=\"a.smil#1\">\xDC"
+             "ber M\xFC"
+             "ller</a></h1>\n");
+  temp.Write("utf/ncc.html",
+             "<body>\n<h1><a href=\"a.smil#1\">\xC3\x9C"
+             "ber M\xC3\xBC"
+             "ller</a></h1>\n");
+  BookTitleReader reader;
+  const std::vector<FoundBook> books =
+      ReadBookTitles({temp.Path() + "win", temp.Path() + "utf"}, reader, "-");
+  ASSERT_EQ(books.size(), 2u);
+  EXPECT_EQ(books[0].title, "Über Müller");
+  EXPECT_EQ(books[1].title, "Über Müller");
+}
+
 TEST(BookFinder, BuildingWritesOneScrambledLinePerBookAndReadsBack) {
   DriveFixture d;
   // A folder in the list that holds no book of its own: the title pass drops it.
@@ -212,10 +244,12 @@ TEST(BookFinder, BuildingWritesOneScrambledLinePerBookAndReadsBack) {
   const std::vector<FoundBook> books = BuildBookList(d.root, list, reader, "w/o title");
   std::vector<std::string> folders;
   for (const FoundBook& b : books) folders.push_back(b.folder);
-  EXPECT_EQ(Relative(d.root, folders),
-            (std::vector<std::string>{"a/deep/er/still", "b", "disc/one", "disc/two", "nested/a"}));
+  EXPECT_EQ(Relative(d.root, folders), (std::vector<std::string>{"a/deep/er/still", "b", "disc/one",
+                                                                 "disc/two", "", "nested/a", "nested"}));
   EXPECT_EQ(books[0].title, "Deep book");
   EXPECT_EQ(books[1].title, "Upper case");
+  EXPECT_EQ(books[4].title, "Root book");
+  EXPECT_EQ(books[6].title, "Outer");
   // The file: each folder scrambled on its own line, CR LF, nothing else.
   std::ifstream in(list, std::ios::binary);
   const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -229,10 +263,10 @@ TEST(BookFinder, BuildingWritesOneScrambledLinePerBookAndReadsBack) {
   fs::remove_all(d.root + "b");
   BookTitleReader again;
   const std::vector<FoundBook> shown = ReadBookTitles(ReadBookList(list), again, "Without title");
-  ASSERT_EQ(shown.size(), 4u);
+  ASSERT_EQ(shown.size(), 6u);
   EXPECT_EQ(shown[0].title, "Deep book");
   EXPECT_EQ(shown[1].title, "Disc one");
-  EXPECT_EQ(ReadBookList(list).size(), 5u);
+  EXPECT_EQ(ReadBookList(list).size(), 7u);
 }
 
 TEST(BookFinder, ListFilesWithEmptyLinesOrNoneAtAll) {

@@ -77,7 +77,15 @@ TEST(CodePages, RecodeToAnsi) {
   } cases[] = {
       {"Gr\xFC\xDF Gott \x80", 1252, "Grüß Gott €"},
       {"Gr\xC3\xBC\xC3\x9F", 65001, "Grüß"},
+      // No charset declared: valid UTF-8 stays, anything else is windows-1252.
       {"Gr\xC3\xBC\xC3\x9F", 0, "Grüß"},
+      {"\xDC"
+       "ber M\xFC"
+       "ller",
+       0, "Über Müller"},
+      {"\x84Zitat\x93 \x80", 0, "„Zitat“ €"},
+      {"\xC3\xBC \xFC", 0, "Ã¼ ü"},  // one byte that is not UTF-8 decides for the whole text
+      {"a\x81z", 0, "a\uFFFDz"},
       {"\xE4", 28591, "ä"},
       {"\xA4", 28605, "€"},
       {"\xC1\xD2\xC2\xC1\xD4", 20866, "арбат"},

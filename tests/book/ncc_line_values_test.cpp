@@ -66,6 +66,20 @@ TEST(NccLineValues, AnchorText) {
   for (const Case& c : cases) EXPECT_EQ(ExtractAnchorText(c.line, At(c), 65001), c.value) << c.what;
 }
 
+TEST(NccLineValues, AnchorTextOfABookWithoutCharset) {
+  // References go in as the rest of the text is read: windows-1252 beside
+  // windows-1252 bytes, UTF-8 beside UTF-8.
+  EXPECT_EQ(ExtractAnchorText("<a href=\"a#t\">M\xFCller &amp; &ouml;l &#8364; &#x3042;</a>", 0, 0),
+            "Müller & öl € &#x3042;");
+  EXPECT_EQ(ExtractAnchorText("<a href=\"a#t\">Gr&uuml;n \xC3\xA4 &#x3042;</a>", 0, 0), "Grün ä あ");
+  EXPECT_EQ(ExtractAnchorText("<a href=\"a#t\">&Uuml;ber</a>", 0, 0), "Über");
+  EXPECT_EQ(ExtractDivText("<div class=\"g\"><a href=\"a#t\">\xDC"
+                           "ber M\xFC"
+                           "ller</a>",
+                           0, 0),
+            "Über Müller");
+}
+
 TEST(NccLineValues, AnchorTextDecodesInTheBooksCodePage) {
   const std::string line = "<a href=\"a.smil#t\">Gr\xFC\xDF &ouml;l &ndash; &#8364;</a>";
   EXPECT_EQ(ExtractAnchorText(line, 0, 1252), "Grüß öl – €");

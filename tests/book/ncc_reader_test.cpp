@@ -281,6 +281,32 @@ const Case kCases[] = {
      "0|Gr&uuml;ppe &amp; mehr|b.smil|t2|0\n",
      nullptr},
 
+    {"EntriesInsideAWrappingDivAreEachRead",
+     {{"ncc.html", NccText(kHead, {"<div id=\"content\">", Heading(1, "a.smil#x", "One"),
+                                   "\t<span class=\"page-normal\" id=\"p1\">",
+                                   "\t\t<a href=\"a.smil#p1\">1</a>", "\t</span>", "<h1 id=\"y\">",
+                                   "<a href=\"b.smil#y\">Two</a>", "</h1>", "<div class=\"group\" id=\"g1\">",
+                                   "<a href=\"b.smil#g\">Gruppe</a>", "</div>", "</div>"})},
+      {"a.smil", TimedSmil("0:00:02", {ParLines("p", "t.html#p", "a.mp3", "0", "2")})},
+      {"b.smil", TimedSmil("0:00:03", {ParLines("q", "t.html#q", "b.mp3", "0", "3")})}},
+     "0|1|One|a.smil|00:00:02|00:00:00|0\n1|1|Two|b.smil|00:00:03|00:00:02|1\n",
+     "0|0|p|@/t.html|p|tp|a.mp3|0|2|\n1|1|q|@/t.html|q|tq|b.mp3|0|3|\n",
+     "0|1|a.smil|p1|0\n",
+     "0|Gruppe|b.smil|g|1\n",
+     "1|0|One\n1|1|Two\n"},
+
+    {"AnEntryWithoutItsEndTagTakesNoOtherEntrysText",
+     {{"ncc.html",
+       NccText(kHead, {"<span class=\"page-normal\"><a href=\"a.smil#p1\">1</a>", "<h1 id=\"a\">",
+                       "<a href=\"a.smil#x\">A</a>", Heading(2, "a.smil#y", "B"),
+                       "<div class=\"group\"><a href=\"a.smil#g\">G</a>",
+                       "<div id=\"wrap\"><h3 id=\"c\"><a href=\"a.smil#z\">C</a></h3>", "</div>"})}},
+     "0|1|A|a.smil|||0\n1|2|B|a.smil|||1\n2|3|C|a.smil|||2\n",
+     nullptr,
+     "0|1|a.smil|p1|\n",
+     "0|G|a.smil|g|1\n",
+     "1|0|A\n2|1|B\n3|2|C\n"},
+
     {"NamesAreFoundRegardlessOfCase",
      {{"NCC.HTML", NccText(kHead, {Heading(1, "A.SMIL#x", "A"), Heading(1, "#x", "NoName")})},
       {"a.smil", TimedSmil("0:00:03", {ParLines("p", "T.html#p", "A.MP3", "0", "3")})}},
@@ -301,6 +327,18 @@ const Case kCases[] = {
      nullptr,
      nullptr},
 
+    {"RelLinkOnTheSecondLineOfAHeadingMarksItsPhrases",
+     {{"ncc.html", NccText(kHead, {"<h1 id=\"x\">", "<a href=\"a.smil#x\" rel=\"next\">A</a>", "</h1>",
+                                   Heading(1, "b.smil#y", "B")})},
+      {"a.smil", TimedSmil("0:00:02", {ParLines("p", "t.html#p", "a.mp3", "0", "1")})},
+      {"b.smil", TimedSmil("0:00:02", {ParLines("q", "t.html#q", "a.mp3", "1", "2")})}},
+     nullptr,
+     "0|0|p|@/t.html|p|tp|a.mp3|0|1|change\n"
+     "1|1|q|@/t.html|q|tq|a.mp3|1|2|\n",
+     nullptr,
+     nullptr,
+     nullptr},
+
     {"SkipClassOfTheParLastFoundWins",
      {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#x", "A")})},
       {"a.smil", TimedSmil("0:00:02", {"<par id=\"p\" system-required=\"pagenumber-on\" x=\"sidebar-on\">",
@@ -312,6 +350,42 @@ const Case kCases[] = {
      nullptr,
      nullptr,
      nullptr},
+
+    // No charset named: windows-1252 text (not UTF-8) and UTF-8 text each read right.
+    {"Windows1252WithoutCharset",
+     {{"ncc.html",
+       NccText({"<meta name=\"dc:title\" content=\"T\"/>"}, {Heading(1, "m#",
+                                                                     "\xDC"
+                                                                     "ber M\xFC"
+                                                                     "ller"),
+                                                             "<div class=\"group\"><a href=\"m#g\">\x84Gr\xFC"
+                                                             "n\x93</a></div>"})}},
+     "0|1|\xC3\x9C"
+     "ber M\xC3\xBC"
+     "ller|m|||0\n",
+     nullptr,
+     nullptr,
+     "0|\xE2\x80\x9EGr\xC3\xBCn\xE2\x80\x9C|m|g|0\n",
+     "1|0|\xC3\x9C"
+     "ber M\xC3\xBC"
+     "ller\n"},
+
+    {"Utf8WithoutCharset",
+     {{"ncc.html",
+       NccText({"<meta name=\"dc:title\" content=\"T\"/>"},
+               {Heading(1, "m#",
+                        "\xC3\x9C"
+                        "ber M&uuml;ller"),
+                "<div class=\"group\"><a href=\"m#g\">\xE2\x80\x9EGr\xC3\xBCn\xE2\x80\x9C</a></div>"})}},
+     "0|1|\xC3\x9C"
+     "ber M\xC3\xBC"
+     "ller|m|||0\n",
+     nullptr,
+     nullptr,
+     "0|\xE2\x80\x9EGr\xC3\xBCn\xE2\x80\x9C|m|g|0\n",
+     "1|0|\xC3\x9C"
+     "ber M\xC3\xBC"
+     "ller\n"},
 
     {"WindowsCodePageTextIsConverted",
      {{"ncc.html", NccText({"<meta name=\"ncc:charset\" content=\"windows-1252\"/>"},
@@ -398,8 +472,10 @@ TEST(NccReader, ReportsEntriesAsItReads) {
                         "<h2 id=\"s\">", "<a href=\"m#b\">Split</a></h2>", Heading(2, "m#c", "C")}));
   BookReading reading;
   ASSERT_EQ(reading.Read(folder.Path()), kNccRead);
-  // Two links on one line count once; the joined line of a heading is not counted.
-  EXPECT_EQ(reading.progress, (std::vector<std::string>{"toc 0 4", "entry 1 4", "entry 2 4", "entry 3 4"}));
+  // Two links on one line count once; every line with a link counts, also
+  // within a heading over several lines.
+  EXPECT_EQ(reading.progress,
+            (std::vector<std::string>{"toc 0 4", "entry 1 4", "entry 2 4", "entry 3 4", "entry 4 4"}));
 }
 
 TEST(NccReader, MissingNccEmptiesTheTablesAndReportsIt) {

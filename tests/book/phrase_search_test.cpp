@@ -81,6 +81,15 @@ const DocumentCase kDocumentCases[] = {
     {"UndeclaredTakesTheBooksCharset", "<html><body><span id=\"p1\">\xC4pfel</span></body></html>",
      "windows-1252", "p1", "äpfel"},
     {"UndeclaredUtf8", "<html><body><span id=\"p1\">\xC3\x84pfel</span></body></html>", "", "p1", "äpfel"},
+    // A book without a charset, made on Windows: not UTF-8, so windows-1252.
+    {"UndeclaredWindows1252",
+     "<html><body><span id=\"p1\">Stra\xDF"
+     "e M\xFCller \x84"
+     "a\x93</span></body></html>",
+     "", "p1", "straße müller „a“"},
+    // One byte that is not UTF-8 makes the whole page windows-1252.
+    {"UndeclaredMixedIsWindows1252", "<html><body><span id=\"p1\">\xC3\x84 \xC4</span></body></html>", "",
+     "p1", "ã„ ä"},
     {"ScriptsAreNoText", "<html><body><div id=\"p1\">a<script>var span=1;</script>b</div></body></html>", "",
      "p1", "ab"},
     {"IdInOtherCase", "<html><body><span id=\"Frag_01\">found</span></body></html>", "", "frag_01", "found"},
@@ -197,6 +206,22 @@ TEST_F(PhraseSearchBook, FullPathsAndOtherLetterCaseAreFound) {
   FillParList(rows, {{0, folder.Path() + "A.HTML", "A1"}, {0, folder.Path() + "b.html", "c1"}});
   EXPECT_EQ(SearchPhrases(rows, "", FoldForSearch("needle"), {}).hits,
             (std::vector<PhraseHit>{{0, 1}, {1, 1}}));
+}
+
+TEST(PhraseSearch, FindsTermsInADocumentWithoutCharset) {
+  TempFolder folder;
+  folder.Write("w.html",
+               "<html><head><title>t</title></head><body>\n<p><span id=\"w1\">Die Stra\xDF"
+               "e</span></p>\n<p><span id=\"w2\">Herr M\xFCller</span></p>\n</body></html>\n");
+  folder.Write("u.html",
+               "<html><body>\n<p><span id=\"u1\">Stra\xC3\x9F"
+               "e in UTF-8</span></p>\n</body></html>\n");
+  BookTable parList;
+  FillParList(parList, {{0, "w.html", "w1"}, {0, "w.html", "w2"}, {1, "u.html", "u1"}});
+  const PhraseSearchResult street = SearchPhrases(parList, folder.Path(), FoldForSearch("Straße"), {});
+  EXPECT_EQ(street.hits, (std::vector<PhraseHit>{{0, 1}, {2, 1}}));
+  const PhraseSearchResult name = SearchPhrases(parList, folder.Path(), FoldForSearch("MÜLLER"), {});
+  EXPECT_EQ(name.hits, (std::vector<PhraseHit>{{1, 1}}));
 }
 
 TEST_F(PhraseSearchBook, EmptyTermFindsNothing) {

@@ -22,6 +22,10 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
 int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
           const std::string& outPath);
 
+// A line a child writes into fd (without its line end), waiting up to
+// timeoutMs for it; what came so far when the time is up or fd closes.
+std::string ReadLine(int fd, int timeoutMs);
+
 // The test process's own environment, "NAME=value" a line.
 std::vector<std::string> CurrentEnvironment();
 // Sets name to value in env (kUnset removes it).

@@ -21,31 +21,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using test_process::CurrentEnvironment;
+using test_process::ReadLine;
 using test_process::ReadOutput;
 using test_process::SetVar;
 using test_process::Spawn;
 using test_process::Stop;
 
 // Reads one line from fd within timeoutMs.
-std::string ReadLine(int fd, int timeoutMs) {
-  std::string line;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  while (Clock::now() < deadline) {
-    char c;
-    const ssize_t n = read(fd, &c, 1);
-    if (n == 1) {
-      if (c == '\n') return line;
-      line += c;
-    } else if (n == 0) {
-      break;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  return line;
-}
-
 }  // namespace
 
 ProgramProcess::ProgramProcess(int pid, std::string stdoutPath, std::string stderrPath)

@@ -1,0 +1,104 @@
+// The real GTK file dialogs of the running player, read over AT-SPI as a
+// screen reader reads them: books named in capitals, as discs and older
+// books have them, are listed by the open dialog and the zip dialog.
+// No prompt is answered by the test's seam here: the dialogs are GTK's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/x11_windows.h"
+#include "player/app/settings_file.h"
+#include "support/gui_processes.h"
+#include "support/gui_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr char kCaption[] = "KEL - KEL Orvane";
+
+class FileDialogsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // German texts, no drive looked at and no update check at start.
+    std::filesystem::create_directories(session.DataFolder());
+    SettingsValues values;
+    SetSettingsDefaults(values, session.DataFolder());
+    values.languageIndex = 0;
+    values.global.OpenCdBookAtStart = 0;
+    values.global.CheckUpdatesAtStart = 0;
+    ASSERT_TRUE(SaveSettingsFile(values, session.DataFolder()));
+    // A disc's files: the same names in both letter cases, and others.
+    for (const char* name : {"NCC.HTML", "ncc.html", "BOOK.ZIP", "book.zip", "readme.txt", "ncc.html.bak"})
+      disc.Write(name, "x");
+    player = session.Start({{"KEL_ORVANE_ANSWERS", test_process::kUnset}});
+    ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+    const unsigned long window = X11TopLevels(session.Display().c_str()).FindByCaption(kCaption);
+    session.Run("xdotool windowfocus --sync " + std::to_string(window));
+  }
+
+  // The names the file dialog lists over AT-SPI; nullopt when none is up.
+  std::optional<std::vector<std::string>> Listed() {
+    int status = 0;
+    const std::string out = session.Run(
+        "timeout 60 /usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_file_list.py' 2>/dev/null", &status);
+    if (status != 0) return std::nullopt;
+    std::vector<std::string> names;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    return names;
+  }
+
+  bool Listing(const std::string& name) {
+    const auto names = Listed();
+    return names && std::find(names->begin(), names->end(), name) != names->end();
+  }
+
+  // Opens the dialog with keys, goes to the disc's folder by typing it, as a
+  // reader would, and returns which of the disc's files it lists, sorted.
+  std::vector<std::string> ListOfDialog(const std::string& keys, const std::string& title) {
+    session.Run("xdotool key --delay 100 " + keys);
+    if (!WaitUntil([&] { return Listed().has_value(); }, 60000, 500)) return {"(no file dialog came up)"};
+    // Without a window manager the dialog has the keyboard only when given it.
+    session.Run("xdotool search --name '^" + title + "$' windowfocus --sync");
+    session.Run("xdotool key --delay 100 ctrl+l");
+    session.Run("xdotool type --delay 20 '" + disc.Path() + "'");
+    // Return takes the completion GTK offers, then goes to the folder.
+    WaitUntil(
+        [&] {
+          session.Run("xdotool key --delay 100 Return");
+          return Listing("readme.txt") || Listing("NCC.HTML") || Listing("BOOK.ZIP");
+        },
+        30000, 1000);
+    std::vector<std::string> names;
+    for (const std::string& name : Listed().value_or(std::vector<std::string>{}))
+      if (std::filesystem::exists(disc.Path() + name)) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    WaitUntil(
+        [&] {
+          session.Run("xdotool key --delay 100 Escape");
+          return !Listed().has_value();
+        },
+        30000, 1000);
+    return names;
+  }
+
+  ProgramSession session{true};
+  TempFolder disc;
+  std::unique_ptr<ProgramProcess> player;
+};
+
+TEST_F(FileDialogsProgram, TheOpenAndZipDialogsListBooksInAnyLetterCase) {
+  using Names = std::vector<std::string>;
+  // Öffnen (Ctrl+O): the book's ncc.html whatever its case, nothing else.
+  EXPECT_EQ(ListOfDialog("ctrl+o", "Ein Buch suchen..."), (Names{"NCC.HTML", "ncc.html"}));
+  // The zip import (DAISY menu, "Zip" is its eighth item ... reached by its command key).
+  EXPECT_EQ(ListOfDialog("alt+d Down Down Return", "Ein Buch suchen..."), (Names{"BOOK.ZIP", "book.zip"}));
+  EXPECT_TRUE(player->Running());
+}
+
+}  // namespace

@@ -123,8 +123,7 @@ void OpenLastBook(PlayerRun& run, const SpokenBook& book) {
 }  // namespace
 
 TEST(DataSafetyProgram, KilledWhileClosingOrReopeningLeavesEveryFileWhole) {
-  TempFolder books;
-  const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
+  const SpokenBook& book = spoken_fixture::SharedStandard();
   PlayerRun run;
   StoredState state{book, OtherPositions(3000), OtherBookmarks(1500), Settings(run)};
   Store(run, state);
@@ -179,8 +178,7 @@ TEST(DataSafetyProgram, KilledWhileClosingOrReopeningLeavesEveryFileWhole) {
 }
 
 TEST(DataSafetyProgram, ADataFolderThatTurnsReadOnlyOrFullKeepsWhatWasStored) {
-  TempFolder books;
-  const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
+  const SpokenBook& book = spoken_fixture::SharedStandard();
   for (const bool full : {false, true}) {
     SCOPED_TRACE(full ? "full" : "read-only");
     PlayerRun run(/*in_own_mount_namespace=*/true);

@@ -50,8 +50,7 @@ std::string Command(ProgramSession& session, unsigned id, int* status) {
 }
 
 TEST(InformationProgram, CommandMessagesOverDBusAndTheListReadRowByRow) {
-  TempFolder books;
-  const spoken_book::Written book = spoken_book::Write(books.Path() + "book/", spoken_book::StandardBook());
+  const spoken_book::Written& book = spoken_book::SharedStandardBook();
   ASSERT_FALSE(book.totalTime.empty());
   ProgramSession session(true);
   // The file dialog gets the book, the information box is confirmed.

@@ -431,9 +431,7 @@ class MenuPause : public KeyboardRouting, public ::testing::WithParamInterface<b
 TEST_P(MenuPause, OpeningPausesClosingResumesOnlyWithAutomaticPlayback) {
   const bool autoPlay = GetParam();
   ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
-  static TempFolder* books = new TempFolder;  // for the whole test binary
-  static const spoken_book::Written book =
-      spoken_book::Write(books->Path() + "book/", spoken_book::StandardBook());
+  const spoken_book::Written& book = spoken_book::SharedStandardBook();
   window->PlaybackVolume = 50;
   prompts::QueueAnswer(book.folder + "ncc.html");
   fx.SendCommand(kCmdOpenBook);

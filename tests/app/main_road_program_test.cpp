@@ -16,6 +16,7 @@
 #include "player/book/book_info.h"
 #include "player/book/enigma.h"
 #include "support/book_spoken_book.h"
+#include "support/book_spoken_fixture.h"
 #include "support/gui_audio_fixtures.h"
 #include "support/gui_program_runner.h"
 #include "support/temp_folder.h"
@@ -27,11 +28,7 @@ using spoken_book::Written;
 constexpr int kRate = audio_fixtures::kCaptureRate;
 
 // The book's six key lines as its records begin.
-std::vector<std::string> KeyLines(const Written& written) {
-  const spoken_book::Book book = spoken_book::StandardBook();
-  return {book.date,        book.identifier, book.title, book.setInfo, std::to_string(book.headings.size()),
-          written.totalTime};
-}
+std::vector<std::string> KeyLines() { return spoken_fixture::SharedStandard().KeyLines(); }
 
 struct Position {
   int heading = -1, row = -1;
@@ -39,9 +36,9 @@ struct Position {
 };
 
 // The book's record in the position file.
-Position StoredPosition(PlayerRun& run, const Written& book) {
+Position StoredPosition(PlayerRun& run) {
   const std::vector<std::string> lines = run.ReadDataFile("AResume.rv");
-  const std::vector<std::string> key = KeyLines(book);
+  const std::vector<std::string> key = KeyLines();
   for (size_t at = 0; at + 9 <= lines.size(); at += 9) {
     if (!std::equal(key.begin(), key.end(), lines.begin() + at)) continue;
     return Position{std::atoi(lines[at + 6].c_str()), std::atoi(lines[at + 8].c_str()),
@@ -73,7 +70,7 @@ TEST(MainRoadProgram, EndedWithABookOpenItResumesThereAfterTheNextStart) {
   SeedReader(run);
   // Where the reader was: heading 2, its second phrase, a little into it.
   const double stored = book.clips[2][1].Begin() + 0.3;
-  std::vector<std::string> record = KeyLines(book);
+  std::vector<std::string> record = KeyLines();
   record.insert(record.end(), {"2", std::to_string(stored), std::to_string(book.ParRow(2, 1))});
   ASSERT_TRUE(run.WriteDataFile("AResume.rv", record));
 
@@ -84,7 +81,7 @@ TEST(MainRoadProgram, EndedWithABookOpenItResumesThereAfterTheNextStart) {
   ASSERT_TRUE(run.Keys("ctrl+o"));
   ASSERT_TRUE(run.WaitForAudio(book.clips[0][0].End() + 1.0)) << run.Stderr();
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
-  const Position first = StoredPosition(run, book);
+  const Position first = StoredPosition(run);
   EXPECT_EQ(first.heading, 2);
   EXPECT_GE(first.row, book.ParRow(2, 1));
   EXPECT_GT(first.seconds, stored);
@@ -129,7 +126,7 @@ TEST(MainRoadProgram, EndedWithABookOpenItResumesThereAfterTheNextStart) {
       << "resumed " << static_cast<double>(lag) / kRate << " s away from " << first.seconds;
   // Stored at the close: on from there. Heading 2 has a few seconds left, and
   // a busy machine may act on the close only once the next heading plays.
-  const Position second = StoredPosition(run, book);
+  const Position second = StoredPosition(run);
   EXPECT_TRUE(second.heading == 2 || second.heading == 3) << second.heading;
   EXPECT_GE(second.row, first.row);
 }
@@ -170,7 +167,7 @@ TEST(MainRoadProgram, KilledWhileItSavesItLosesNoStoredBook) {
   ASSERT_TRUE(run.WriteDataFile("AResume.rv", positions));
   ASSERT_TRUE(run.WriteDataFile("MResume.rv", bookmarks));
   ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {book.folder}));
-  const std::vector<std::string> key = KeyLines(book);
+  const std::vector<std::string> key = KeyLines();
   std::mt19937 random(4);
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -194,7 +191,7 @@ TEST(MainRoadProgram, ADataFolderThatTurnsReadOnlyKeepsWhatWasStored) {
   const Written& book = SharedStandardBook();
   PlayerRun run(/*in_own_mount_namespace=*/true);
   SeedReader(run);
-  std::vector<std::string> record = KeyLines(book);
+  std::vector<std::string> record = KeyLines();
   record.insert(record.end(), {"3", "0.500", std::to_string(book.ParRow(3, 0))});
   ASSERT_TRUE(run.WriteDataFile("AResume.rv", record));
   ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {book.folder}));

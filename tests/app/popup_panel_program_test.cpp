@@ -30,9 +30,7 @@ bool Shown(ProgramSession& session, const std::string& caption) {
 
 class PanelProgram : public ::testing::Test {
  protected:
-  void SetUp() override { m_book = spoken_fixture::WriteStandard(m_books.Path() + "standard/"); }
-  TempFolder m_books;
-  spoken_fixture::SpokenBook m_book;
+  const spoken_fixture::SpokenBook& m_book = spoken_fixture::SharedStandard();
 };
 
 TEST_F(PanelProgram, F6WithoutABookDoesNothingAndPlaysNoSound) {

@@ -141,9 +141,14 @@ void OpenAndHear(PlayerRun& run, int heading, int phrase) {
   ASSERT_TRUE(run.Start({}, &why)) << why;
   run.Audio().Clear();
   ASSERT_TRUE(run.Keys("alt+l"));
+  // The title clip comes first, and may run on a moment past its end into
+  // the book's next phrase: only what follows it counts.
+  const size_t title = static_cast<size_t>((ClipOf(0, 0).End() + 0.3) * kRate);
   ASSERT_TRUE(WaitUntil(
       [&] {
-        const std::vector<int16_t> heard = run.Audio().Samples();
+        const std::vector<int16_t> all = run.Audio().Samples();
+        if (all.size() <= title) return false;
+        const std::vector<int16_t> heard(all.begin() + static_cast<long>(title), all.end());
         const double within = static_cast<double>(heard.size()) / kRate - 0.5;
         return within > 0.5 && HeardAt(heard, heading, phrase, within) >= 0;
       },
@@ -297,10 +302,13 @@ TEST(ReaderPathsProgram, ABookSearchHitInALaterPhraseOfAnotherHeadingIsHeardFrom
   EXPECT_EQ(hitStates("10"), "10");
   run.Audio().Clear();
   ASSERT_TRUE(run.Keys("r"));
+  // What plays on until the jump lands is heading 0's; the first sound of
+  // heading 1 is the hit's phrase, never the heading's first.
   std::string what;
-  const double at = HeardAfter(run, 1, 1, 1.5, &what);
+  const double at = HeardAfter(run, 1, 1, 2.5, &what);
   EXPECT_GE(at, 0.0) << "the hit's phrase was not heard; " << what;
-  EXPECT_LT(at, 0.6) << "the first sound after the jump is not the hit's";
+  EXPECT_LT(at, 2.0) << "not sought at once";
+  EXPECT_LT(HeardAt(run.Audio().Samples(), 1, 0, 2.5), 0.0) << "heard from the heading's first phrase";
   EXPECT_EQ(hitStates("00"), "00") << "one hit: R and Shift+R greyed on it";
 
   // The search in the text of heading 0, then a change of heading: its

@@ -73,6 +73,11 @@ SpokenBook WriteStandard(const std::string& folder) {
   return Finish(std::move(book), std::move(written));
 }
 
+const SpokenBook& SharedStandard() {
+  static const SpokenBook book = Finish(spoken_book::StandardBook(), spoken_book::SharedStandardBook());
+  return book;
+}
+
 VolumeSet WriteVolumeSet(const std::string& folder) {
   spoken_book::Book first;
   first.title = "Spoken set";

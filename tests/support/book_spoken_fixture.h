@@ -36,8 +36,11 @@ inline constexpr int kSourceRate = 22050;
 // The heading of volume 1 whose link offers the change of volume.
 inline constexpr int kChangeHeading = 2;
 
-// The standard spoken book in folder.
+// The standard spoken book in folder: a copy of the test's own, to spoil.
 SpokenBook WriteStandard(const std::string& folder);
+// The standard spoken book the tests of one binary share
+// (spoken_book::SharedStandardBook()), for tests that only read it.
+const SpokenBook& SharedStandard();
 
 struct VolumeSet {
   SpokenBook first, second;

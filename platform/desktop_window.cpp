@@ -22,6 +22,7 @@ struct Toolkit {
   GList* (*listToplevels)() = Find<GList* (*)()>("gtk_window_list_toplevels");
   int (*isModal)(void*) = Find<int (*)(void*)>("gtk_window_get_modal");
   int (*isMapped)(void*) = Find<int (*)(void*)>("gtk_widget_get_mapped");
+  int (*isActive)(void*) = Find<int (*)(void*)>("gtk_window_is_active");
   void (*present)(void*) = Find<void (*)(void*)>("gtk_window_present");
   void (*presentWithTime)(void*, guint32) = Find<void (*)(void*, guint32)>("gtk_window_present_with_time");
 
@@ -53,6 +54,18 @@ std::vector<void*> ModalWindowsBesides(void* top) {
     if (w->data != top && gtk.isModal(w->data) && gtk.isMapped(w->data)) modal.push_back(w->data);
   g_list_free(windows);
   return modal;
+}
+
+// Whether any window of the process has the keyboard focus (the main
+// window, or the popup panel above it).
+bool AnyWindowActive() {
+  const Toolkit& gtk = Gtk();
+  if (!gtk.listToplevels || !gtk.isActive) return false;
+  bool active = false;
+  GList* windows = gtk.listToplevels();
+  for (GList* w = windows; w && !active; w = w->next) active = gtk.isActive(w->data);
+  g_list_free(windows);
+  return active;
 }
 
 // The time an X11 launcher put into its startup id ("..._TIME<ms>"), 0 when none.
@@ -94,7 +107,8 @@ BringBackStep BringBackWindow(wxTopLevelWindow* top, const std::string& activati
   const bool wayland = ToolkitDesktop() == DesktopKind::kWayland;
   // Under Wayland only the focus is known (see the header). A window busy
   // with a dialog is never mapped anew: its dialog hangs on it.
-  const bool minimised = wayland ? modal.empty() && !top->IsActive() : top->IsIconized();
+  const bool minimised =
+      wayland ? modal.empty() && !top->IsActive() && !AnyWindowActive() : top->IsIconized();
   if (minimised) {
     if (wayland) {
       const bool maximised = top->IsMaximized();

@@ -7,8 +7,9 @@
 // or with none an unmap). A Wayland compositor tells a window neither that
 // it is minimised nor lets it raise itself without an activation token; the
 // one thing every compositor honours is a window mapped anew, which it shows
-// on top. So there a window that has not the keyboard focus is taken to be
-// minimised, and restoring maps it anew (keeping it maximised).
+// on top. So there a window is taken to be minimised when neither it nor
+// another window of the player (the popup panel) has the keyboard focus, and
+// restoring maps it anew (keeping it maximised).
 //
 // GUI thread only; GTK is reached through the toolkit's own copy in the
 // process, as in gtk_widgets.cpp.

@@ -128,8 +128,14 @@ bool BookFileReader::OpenPath(const std::string& path) {
 }
 
 bool BookFileReader::Seek(long long offset) {
-  if (m_fd < 0 || lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
-    return false;
+  if (m_fd < 0) return false;
+  // Back to a place still in the buffer (a look ahead of a few lines): no read.
+  const long long bufferStart = m_fileOffset - static_cast<long long>(m_end);
+  if (offset >= bufferStart && offset <= m_fileOffset) {
+    m_begin = static_cast<size_t>(offset - bufferStart);
+    return true;
+  }
+  if (lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) return false;
   m_begin = m_end = 0;
   m_eof = false;
   m_fileOffset = offset;

@@ -53,9 +53,12 @@ class FileDialogsProgram : public ::testing::Test {
     return names;
   }
 
-  bool Listing(const std::string& name) {
+  // The dialog lists a file of the disc's folder: it has gone there.
+  bool InDiscFolder() {
     const auto names = Listed();
-    return names && std::find(names->begin(), names->end(), name) != names->end();
+    return names && std::any_of(names->begin(), names->end(), [&](const std::string& name) {
+             return std::filesystem::exists(disc.Path() + name);
+           });
   }
 
   // Opens the dialog with keys, goes to the disc's folder by typing it, as a
@@ -71,7 +74,7 @@ class FileDialogsProgram : public ::testing::Test {
     WaitUntil(
         [&] {
           session.Run("xdotool key --delay 100 Return");
-          return Listing("readme.txt") || Listing("NCC.HTML") || Listing("BOOK.ZIP");
+          return InDiscFolder();
         },
         30000, 1000);
     std::vector<std::string> names;
@@ -96,7 +99,7 @@ TEST_F(FileDialogsProgram, TheOpenAndZipDialogsListBooksInAnyLetterCase) {
   using Names = std::vector<std::string>;
   // Öffnen (Ctrl+O): the book's ncc.html whatever its case, nothing else.
   EXPECT_EQ(ListOfDialog("ctrl+o", "Ein Buch suchen..."), (Names{"NCC.HTML", "ncc.html"}));
-  // The zip import (DAISY menu, "Zip" is its eighth item ... reached by its command key).
+  // The zip import, the DAISY menu's third item, reached with the menu's keys.
   EXPECT_EQ(ListOfDialog("alt+d Down Down Return", "Ein Buch suchen..."), (Names{"BOOK.ZIP", "book.zip"}));
   EXPECT_TRUE(player->Running());
 }

@@ -79,4 +79,36 @@ TEST(BookFileReader, ReadsLinesAsATextModeFileDoes) {
   EXPECT_FALSE(reader.ReadLine(line));
 }
 
+// A reader looks ahead and comes back: near (within what it has read in)
+// and far (past several reads of the file), and from the end of the file.
+TEST(BookFileReader, ComesBackToAPlaceItWasAt) {
+  TempFolder folder;
+  std::string text;
+  std::vector<std::string> all;
+  for (int i = 0; i < 30000; ++i) {
+    all.push_back("line " + std::to_string(i) + std::string(i % 7, '-'));
+    text += all.back() + (i % 3 ? "\n" : "\r\n");
+  }
+  folder.Write("a.txt", text + "no end");
+  all.push_back("no end");
+  BookFileReader reader;
+  ASSERT_TRUE(reader.Open(folder.Path(), "a.txt"));
+  std::string line;
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(reader.ReadLine(line));
+  for (const int ahead : {1, 5, 20000, 40000}) {
+    SCOPED_TRACE(ahead);
+    const long long place = reader.Tell();
+    std::string first;
+    ASSERT_TRUE(reader.ReadLine(first));
+    for (int i = 1; i < ahead && reader.ReadLine(line);) ++i;
+    ASSERT_TRUE(reader.Seek(place));
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, first);
+  }
+  std::vector<std::string> rest;
+  rest.push_back(line);
+  while (reader.ReadLine(line)) rest.push_back(line);
+  EXPECT_EQ(rest, std::vector<std::string>(all.begin() + 13, all.end()));  // each try read one more
+}
+
 }  // namespace

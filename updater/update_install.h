@@ -84,8 +84,9 @@ std::chrono::milliseconds DownloadTimeBound(std::uint64_t length, const Download
 // Shared by the thread that runs an install and the one that may cancel it.
 class InstallControl {
  public:
-  // Cancels the install while it is still fetching; false once the
-  // extraction has begun (or the install has ended), which is not stopped.
+  // Cancels the install while it is still fetching (true, also when it was
+  // canceled before); false once the extraction has begun, which is not
+  // stopped.
   bool Cancel();
   bool Canceled() const { return m_phase.load() == kCanceled; }
   // The install's thread, before it extracts: false when canceled first.

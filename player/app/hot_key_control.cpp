@@ -3,6 +3,7 @@
 #include <wx/event.h>
 
 #include "platform/virtual_keys.h"
+#include "player/app/accessible_name.h"
 #include "player/app/key_profile.h"
 
 namespace {
@@ -68,7 +69,26 @@ int MainBlockKey(int code) {
 }  // namespace
 
 CHotKeyCtrl::CHotKeyCtrl(wxWindow* parent, wxWindowID id)
-    : wxTextCtrl(parent, id, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY) {}
+    : wxTextCtrl(parent, id, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY) {
+  // The field takes keys, never text: whatever else changes it (a paste
+  // with the mouse, an input method) gives way to the key's label again.
+  Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowLabel(); });
+  // A screen reader calls a field that cannot be edited "read only", so the
+  // field is editable while it has the focus. It becomes so only once it
+  // has it: an editable field selects its text as it takes the focus, and a
+  // screen reader then speaks the selection instead of the field.
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    SetEditable(true);
+  });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    event.Skip();
+    SetEditable(false);
+  });
+  // A screen reader speaks a new description of the focused control at
+  // once: each key taken is told so (the first one given is never told).
+  a11y::SetAccessibleDescription(this, " ");
+}
 
 void CHotKeyCtrl::SetHotKey(int vk, int flags) {
   m_vk = vk;
@@ -97,16 +117,19 @@ bool CHotKeyCtrl::HandleKey(const wxKeyEvent& event) {
   if ((code == WXK_RETURN || code == WXK_NUMPAD_ENTER || code == WXK_ESCAPE) && plain) return false;
   if (IsModifierKey(code)) return false;
   if (code == WXK_BACK && plain) {
+    // (A screen reader speaks the key going as it is deleted.)
     SetHotKey(0, 0);
     return true;
   }
   const int vk = VirtualKeyOfWxKeyCode(MainBlockKey(code));
   if (vk == 0) return true;  // a key the profiles cannot hold: nothing changes
   SetHotKey(vk, FlagsOfKeyEvent(event));
+  a11y::SetAccessibleDescription(this, GetValue().utf8_string());
   return true;
 }
 
 void CHotKeyCtrl::ShowLabel() {
   const std::string label = m_vk == 0 && (m_flags & 7) == 0 ? "" : KeyLabel(m_vk, m_flags & 7);
-  ChangeValue(wxString::FromUTF8(label));
+  const wxString text = wxString::FromUTF8(label);
+  if (GetValue() != text) ChangeValue(text);
 }

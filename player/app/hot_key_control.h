@@ -8,9 +8,12 @@
 // arrows and the block above them, Num /, the Windows keys), by the key
 // table of platform/virtual_keys in reverse.
 //
-// A read-only text field underneath, so a screen reader reads its name and
-// the label it shows. The dialog hands it every key press while it has the
-// focus (its char hook), before the toolkit takes Alt+letter for a mnemonic.
+// A text field underneath, so a screen reader reads its name and the label
+// it shows, and calls it a field that takes input; each key taken becomes the
+// field's accessible description too, which a screen reader speaks at once.
+// The field never takes text: the dialog hands it every key press while it
+// has the focus (its char hook), before the toolkit takes Alt+letter for a
+// mnemonic, and any other change gives way to the label.
 // GUI thread only.
 #include <wx/textctrl.h>
 

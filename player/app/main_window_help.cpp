@@ -6,5 +6,5 @@
 
 void CFennick2Dlg::ShowHelp() {
   // The language's help file; a missing one shows nothing.
-  help_viewer::ShowHelpFile(ProgramFolder + "Documents/Manuals/" + HelpFileName);
+  help_viewer::ShowHelpFile(ProgramFolder + "Documents/Manuals/" + HelpFileName, UiTexts[168]);
 }

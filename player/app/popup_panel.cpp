@@ -5,6 +5,8 @@
 #include <wx/listbox.h>
 #include <wx/slider.h>
 
+#include <cstdio>
+
 #include "platform/ui_sound.h"
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
@@ -79,6 +81,15 @@ CChild::CChild(CFennick2Dlg* owner)
   });
   for (wxSlider* slider : {m_volume, m_speed})
     slider->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) { OnSlider(); });
+  // A screen reader says the volume and the rate, not the positions.
+  a11y::SetAccessibleValueText(m_volume, &VolumeText);
+  a11y::SetAccessibleValueText(m_speed, &RateText);
+  // The control shows and takes the focus once the panel is the active window.
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    event.Skip();
+    if (event.GetActive() && m_reveal) RevealControl();
+  });
+  m_revealTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RevealControl(); });
   m_tree->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { OnTreeSelectionChanged(); });
   m_groups->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnListSelection(kPanelGroups); });
   m_bookmarks->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { OnListSelection(kPanelBookmarks); });
@@ -97,6 +108,8 @@ bool CChild::Destroy() {
 void CChild::CutOff() {
   if (m_cutOff) return;
   m_cutOff = true;
+  m_revealTimer.Stop();
+  m_reveal = nullptr;
   Unbind(wxEVT_CHAR_HOOK, &CChild::OnCharHook, this);
   OnBookmarkChosen = nullptr;
   OnSearchHitChosen = nullptr;
@@ -154,22 +167,40 @@ void CChild::ShowPanel(int code, int x, int y) {
       return;
   }
   wxWindow* control = Control(code);
-  // The caption names a list for a screen reader; a slider, whose panel has
-  // no caption, is named after the button that opens it.
+  // The caption names a list for a screen reader; a slider is named after
+  // the button that opens it, and so is its panel: a screen reader names the
+  // window as it opens.
   if (code == kPanelVolume || code == kPanelSpeed) {
     wxBitmapButton* button = m_owner->Button(code == kPanelVolume ? kIdButtonVolume : kIdButtonSpeed);
-    if (button) a11y::SetAccessibleName(control, button->GetToolTipText().utf8_string());
-  } else {
-    a11y::SetAccessibleName(control, caption);
+    if (button) caption = button->GetToolTipText().utf8_string();
   }
+  a11y::SetAccessibleName(control, caption);
   // 4.
   SetTitle(wxString::FromUTF8(caption));
   SetSize(x, y, size.GetWidth(), size.GetHeight());
   Move(x, y);
   FitShownControl();
-  control->Show();
+  // A screen reader announces a window that becomes active once it shows,
+  // and then what takes the focus in it: the panel shows first, empty, and
+  // its control comes and takes the focus when the panel is active (or after
+  // a second, when no window becomes active: a window manager that keeps the
+  // focus elsewhere).
+  m_reveal = control;
   Show();
   Raise();
+  if (IsActive())
+    RevealControl();
+  else
+    m_revealTimer.StartOnce(1000);
+}
+
+void CChild::RevealControl() {
+  m_revealTimer.Stop();
+  wxWindow* control = m_reveal;
+  m_reveal = nullptr;
+  if (!control || m_cutOff || !IsShown()) return;
+  control->Show();
+  FitShownControl();
   control->SetFocus();
 }
 
@@ -251,6 +282,19 @@ void CChild::OnCharHook(wxKeyEvent& event) {
 }
 
 int CChild::VolumeOfPosition(int position) { return (kVolumeMax - position) * 10; }
+
+std::string CChild::VolumeText(int position) { return std::to_string(VolumeOfPosition(position)); }
+
+std::string CChild::RateText(int position) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", RateOfPosition(position));
+  std::string rate = text;
+  // The decimal comma in German.
+  if (LanguageIndex == 0)
+    for (char& c : rate)
+      if (c == '.') c = ',';
+  return rate;
+}
 
 double CChild::RateOfPosition(int position) {
   // The bottom plays at a tenth of the speed, never at none.

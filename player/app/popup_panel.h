@@ -17,8 +17,11 @@
 // the other keys move in the control. The close box only hides it.
 //
 // The lists are native lists a screen reader reads; the sliders are named by
-// the tooltip of the button that opens them, though the panel's caption
-// stays empty for them.
+// the tooltip of the button that opens them, and so is the panel's window
+// while it shows one. A screen reader hears a slider's value as the volume
+// (0 to 100) or the rate ("1,2"), rising with Up, not its position. The panel
+// shows first and its control comes with the focus once the panel is the
+// active window, so that a screen reader names the window as it opens.
 //
 // Filling: the heading tree is filled by the book reading; the groups list
 // from DivList each time it opens; the bookmarks and search-terms lists by
@@ -30,6 +33,7 @@
 // after; Destroy() first cuts off everything that calls out of it. GUI
 // thread only.
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <string>
@@ -109,6 +113,9 @@ class CChild : public wxDialog {
   // The volume and the rate the sliders' positions stand for.
   static int VolumeOfPosition(int position);
   static double RateOfPosition(int position);
+  // The same as a screen reader says them: "50", "1,2" (German) or "1.2".
+  static std::string VolumeText(int position);
+  static std::string RateText(int position);
 
  private:
   void OnCharHook(wxKeyEvent& event);
@@ -116,12 +123,16 @@ class CChild : public wxDialog {
   void OnTreeSelectionChanged();
   void OnListSelection(int code);
   void FitShownControl();
+  void RevealControl();
   void CutOff();
   void SelectHeadingItem(const wxDataViewItem& item);
 
   CFennick2Dlg* m_owner;
   int m_code = kPanelNone;
   bool m_cutOff = false;
+  // The control to show and focus once the panel is active.
+  wxWindow* m_reveal = nullptr;
+  wxTimer m_revealTimer;
   wxSlider* m_volume = nullptr;
   wxSlider* m_speed = nullptr;
   wxListBox* m_bookmarks = nullptr;

@@ -23,6 +23,8 @@ CA_Suche::CA_Suche(wxWindow* parent) {
     event.Skip();
     OnFirstShow();
   });
+  // Announced by a screen reader as it opens: the focus comes after it shows.
+  a11y::FocusOnceShown(this, m_edit);
   m_edit->Bind(wxEVT_TEXT, &CA_Suche::OnTermChanged, this);
   m_loaded = true;
 }

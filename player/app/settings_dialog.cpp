@@ -87,10 +87,15 @@ CSettings::CSettings(wxWindow* parent) {
            m_alwaysShowTree, m_focusGroup, m_focus[0], m_focus[1], m_focus[2], m_focus[3], m_focus[4],
            m_zipFolderCaption, m_zipFolder, m_browse, m_checkUpdates, m_ok, m_cancel})
     if (!w) return;
+  // The box stands beside its radio buttons, not around them: the buttons
+  // are tied to its caption, which a screen reader speaks on entering them.
+  a11y::SetLabelledBy(m_focusGroup, {m_focus[0], m_focus[1], m_focus[2], m_focus[3]});
 
   // The template's size is that of the client area.
   SetClientSize(ConvertDialogToPixels(wxSize(315, 209)));
   Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { OnInitDialog(); });
+  // Announced by a screen reader as it opens: the focus comes after it shows.
+  a11y::FocusOnceShown(this, m_openCdBook);
   Bind(wxEVT_BUTTON, &CSettings::OnOK, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CSettings::BrowseTempFolder, this, kIdSettingsBrowse);
   for (int id : {kIdSettingsHideButtons, kIdSettingsHideCurrentText, kIdSettingsAlwaysShowTree})

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk_widgets.h"
 #include "platform/help_viewer.h"
 #include "platform/ini_profile.h"
 #include "platform/prompts.h"
@@ -168,7 +169,15 @@ TEST_F(KeyboardRouting, ScrollKeysInTheTextViewScrollThePage) {
   }
 }
 
-TEST_F(KeyboardRouting, ScrollKeysInTheHelpWindowScrollIt) {
+// The help's page carries a caret (for a screen reader to read by): the
+// keys move it, and the page follows it.
+const ScrollStep kHelpSteps[] = {
+    {"Page Down", WXK_PAGEDOWN, 0, +1, 0},
+    {"Page Down again", WXK_PAGEDOWN, 0, +1, 0},
+    {"Page Up", WXK_PAGEUP, 0, -1, 0},
+};
+
+TEST_F(KeyboardRouting, ScrollKeysInTheHelpWindowMoveItsCaretAndThePageFollows) {
   window->ShowHelp();
   wxWebView* view = nullptr;
   wxWindow* help = nullptr;
@@ -198,11 +207,25 @@ TEST_F(KeyboardRouting, ScrollKeysInTheHelpWindowScrollIt) {
       },
       kWaitMs))
       << "the help page, taller than its window";
-  view->SetFocus();
+  help->Raise();
   fx.TakeKeyboardFocus(help);
-  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == view; }, kWaitMs));
-  for (const ScrollStep& step : kScrollSteps) {
-    if (step.horizontal) continue;  // the help wraps its lines
+  // The keyboard in WebKit's own widget, where the page is.
+  ASSERT_TRUE(PumpUntil([&] { return NativeFocusWithin(help, view); }, kWaitMs));
+  // Down, line by line, until the caret leaves the first screen.
+  const int firstTop = ScrollOf(run).top;
+  bool followed = false;
+  for (int line = 0; line < 80 && !followed; ++line) {
+    Press(WXK_DOWN);
+    followed = PumpUntil([&] { return ScrollOf(run).top > firstTop; }, 200);
+  }
+  EXPECT_TRUE(followed) << "Down moved no page";
+  // Page Up, page by page, back to the top.
+  for (int page = 0; page < 20 && ScrollOf(run).top > 0; ++page) {
+    Press(WXK_PAGEUP);
+    PumpUntil([&] { return ScrollOf(run).top == 0; }, 300);
+  }
+  ASSERT_EQ(ScrollOf(run).top, 0) << "Page Up";
+  for (const ScrollStep& step : kHelpSteps) {
     const Scroll before = ScrollOf(run);
     Press(step.key, step.modifiers);
     EXPECT_TRUE(PumpUntil([&] { return StepDone(step, before, ScrollOf(run), maxTop); }, kWaitMs))

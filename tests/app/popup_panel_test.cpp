@@ -42,13 +42,16 @@ using spoken_book::Written;
 struct SliderCase {
   const char* name;
   int position;
-  int volume;   // of the volume slider at that position
-  double rate;  // of the speed slider at that position
+  int volume;              // of the volume slider at that position
+  double rate;             // of the speed slider at that position
+  const char* rateGerman;  // the rate as a screen reader says it
+  const char* rateEnglish;
 };
 void PrintTo(const SliderCase& c, std::ostream* os) { *os << c.name; }
 const SliderCase kSliderCases[] = {
-    {"Top", 0, 100, 2.0},           {"OneDown", 1, 90, 1.9},        {"VolumeBottom", 10, 0, 1.0},
-    {"NineteenDown", 19, -90, 0.1}, {"SpeedBottom", 20, -100, 0.1},
+    {"Top", 0, 100, 2.0, "2,0", "2.0"},           {"OneDown", 1, 90, 1.9, "1,9", "1.9"},
+    {"VolumeBottom", 10, 0, 1.0, "1,0", "1.0"},   {"NineteenDown", 19, -90, 0.1, "0,1", "0.1"},
+    {"SpeedBottom", 20, -100, 0.1, "0,1", "0.1"},
 };
 
 class SliderValues : public ::testing::TestWithParam<SliderCase> {};
@@ -59,6 +62,19 @@ TEST_P(SliderValues, TopIsLoudestAndFastestAndTheBottomNeverStops) {
   }
   EXPECT_NEAR(CChild::RateOfPosition(GetParam().position), GetParam().rate, 1e-6);
   EXPECT_GT(CChild::RateOfPosition(GetParam().position), 0.0);
+}
+
+TEST_P(SliderValues, AScreenReaderHearsTheVolumeAndTheRateInTheLanguagesTerms) {
+  const SliderCase& c = GetParam();
+  const int language = LanguageIndex;
+  if (c.position <= 10) {
+    EXPECT_EQ(CChild::VolumeText(c.position), std::to_string(c.volume));
+  }
+  LanguageIndex = 0;
+  EXPECT_EQ(CChild::RateText(c.position), c.rateGerman);
+  LanguageIndex = 1;
+  EXPECT_EQ(CChild::RateText(c.position), c.rateEnglish);
+  LanguageIndex = language;
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, SliderValues, ::testing::ValuesIn(kSliderCases),
@@ -151,7 +167,8 @@ TEST_P(PanelOpeners, OpenAtTheirButtonWithTheControlFocusedAndEscGivesTheFocusBa
   wxWindow* control = P().FindWindow(c.control);
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control, P().Control(c.code));
-  EXPECT_TRUE(control->IsShown());
+  // The panel shows first; its control comes with the focus once the panel is active.
+  EXPECT_TRUE(PumpUntil([&] { return control->IsShown(); }, 10000));
   for (int other :
        {kPanelVolume, kPanelHeadings, kPanelGroups, kPanelBookmarks, kPanelSearchTerms, kPanelSpeed})
     if (other != c.code) {
@@ -162,10 +179,11 @@ TEST_P(PanelOpeners, OpenAtTheirButtonWithTheControlFocusedAndEscGivesTheFocusBa
   EXPECT_EQ(P().GetSize(), c.size);
   EXPECT_EQ(control->GetSize(), P().GetClientSize());
   // The caption, and the name a screen reader reads for the control.
-  const std::string caption = c.caption ? UiTexts[c.caption] : "";
+  // A slider's panel and the slider are named by the button that opens them.
+  const std::string caption =
+      c.caption ? UiTexts[c.caption] : W().Button(c.button)->GetToolTipText().utf8_string();
   EXPECT_EQ(P().GetTitle().utf8_string(), caption);
-  EXPECT_EQ(a11y::AccessibleName(control),
-            c.caption ? caption : W().Button(c.button)->GetToolTipText().utf8_string());
+  EXPECT_EQ(a11y::AccessibleName(control), caption);
   // Opened paused.
   EXPECT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPaused; }, 5000)) << "paused";
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,17 @@ ScreenReader::ScreenReader(ProgramSession& session)
 ScreenReader::~ScreenReader() {
   Stop(m_orca);
   Stop(m_speech);
+  // Orca's whole log kept for a look after the test, when asked for.
+  if (const char* keep = std::getenv("KEL_KEEP_ORCA_LOGS");
+      keep && *keep && access(m_log.c_str(), R_OK) == 0) {
+    static int count = 0;
+    std::error_code error;
+    std::filesystem::create_directories(keep, error);
+    std::filesystem::copy_file(
+        m_log,
+        std::string(keep) + "/orca-" + std::to_string(getpid()) + "-" + std::to_string(++count) + ".log",
+        std::filesystem::copy_options::overwrite_existing, error);
+  }
 }
 
 bool ScreenReader::Installed() {

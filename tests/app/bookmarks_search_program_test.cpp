@@ -65,6 +65,8 @@ const Written& MarksBook() {
 // one phrase, and in the third heading; long phrases between them, so that
 // while a step listens to a hit the reading neither leaves the heading nor
 // reaches the next hit (a phrase already being read is not started again).
+// The last phrase is long too: leaving the heading ends an in-text search's
+// hits, and on a busy machine the menu is read well after the key.
 spoken_book::Book SearchBookText() {
   spoken_book::Book b;
   b.title = "Search book";
@@ -77,7 +79,8 @@ spoken_book::Book SearchBookText() {
         "Needle and another needle.",
         "Another plain phrase that also takes its time to be spoken, slowly, one word after the other, on "
         "and on, until at last it comes to an end.",
-        "The end has a needle."},
+        "The end has a needle, and it takes its time too, word after word, slowly, so that the heading "
+        "goes on while a step reads the menu."},
        "s0.mp3"},
       {1,
        {"Second chapter.",

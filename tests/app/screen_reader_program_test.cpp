@@ -90,6 +90,14 @@ class ScreenReaderProgram : public ::testing::Test {
     session.Run("xdotool windowfocus --sync " + std::to_string(window));
   }
 
+  // Runs one of the window's commands over the bus, as another program would.
+  void Command(int id) {
+    session.Run(
+        "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
+        "--method org.kelorvane.Player.Command " +
+        std::to_string(id) + " >/dev/null 2>&1");
+  }
+
   void StartScreenReader() {
     if (!ScreenReader::Installed())
       GTEST_SKIP() << "Orca and speech-dispatcher are not installed (scripts/setup)";
@@ -456,10 +464,7 @@ TEST_F(ScreenReaderProgram, KeyFieldIsAFieldThatTakesAKeyAndSpeaksEachKeyTaken) 
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
   size_t from = orca.Mark();
-  session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.Command " +
-      std::to_string(kCmdKeyAssignment) + " >/dev/null 2>&1");
+  Command(kCmdKeyAssignment);
   ASSERT_TRUE(orca.WaitForSpoken("Tastaturbelegung", from)) << orca.Report(from);
   // From the list of functions to the key field.
   from = orca.Mark();
@@ -485,10 +490,7 @@ TEST_F(ScreenReaderProgram, SettingsRadioGroupIsSpokenWithItsCaptionOnEnteringIt
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
   size_t from = orca.Mark();
-  session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.Command " +
-      std::to_string(kCmdGlobalSettings) + " >/dev/null 2>&1");
+  Command(kCmdGlobalSettings);
   ASSERT_TRUE(orca.WaitForSpoken("Globale Einstellungen", from)) << orca.Report(0) << player->Stderr();
   // Tab by Tab to the group's first button: the caption comes with it.
   bool inGroup = false;
@@ -669,10 +671,7 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
   std::printf("Orca queued on opening mental-health-en-tts: %d events, %d of them children-changed\n",
               queued("object:"), queued("object:children-changed"));
   size_t from = orca.Mark();
-  session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.Command " +
-      std::to_string(kCmdSearchBook) + " >/dev/null 2>&1");
+  Command(kCmdSearchBook);
   // At once: within the time Orca takes for a window on a busy machine.
   const auto asked = std::chrono::steady_clock::now();
   if (!orca.WaitForSpoken("Bitte geben Sie hier einen Suchbegriff ein", from, 10000)) {

@@ -140,6 +140,18 @@ class ScreenReaderProgram : public ::testing::Test {
     return texts.empty() ? std::string() : texts.back();
   }
 
+  // The player without a book and Orca beside it, once Orca has spoken the
+  // page that has the focus. The calling test returns when this failed or
+  // skipped.
+  void StartWithOrcaInThePage(bool realDialogs = false) {
+    Seed();
+    StartPlayer("", realDialogs);
+    if (HasFatalFailure()) return;
+    StartScreenReader();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
+  }
+
   // The paged book opened from the file dialog with Orca running beside the
   // player: its first phrase shown in the current-text field, then the page
   // given the focus. The calling test returns when this failed or skipped.
@@ -356,12 +368,8 @@ bool ClickButton(ProgramSession& session, const std::string& name) {
 }
 
 TEST_F(ScreenReaderProgram, HelpIsAnnouncedByNameEveryTimeAndKeepsTheKeyboardTillEsc) {
-  Seed();
-  StartPlayer();
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  StartWithOrcaInThePage();
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("F1 number " + std::to_string(round + 1));
     size_t from = orca.Mark();
@@ -391,12 +399,8 @@ TEST_F(ScreenReaderProgram, HelpIsAnnouncedByNameEveryTimeAndKeepsTheKeyboardTil
 // AT-SPI, which a machine may not give (Orca then finds the view's own
 // object only).
 TEST_F(ScreenReaderProgram, HelpTextIsReadLineByLineAndAsAWhole) {
-  Seed();
-  StartPlayer();
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  StartWithOrcaInThePage();
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
   size_t from = orca.Mark();
   Keys("F1");
   ASSERT_TRUE(orca.WaitForSpoken("KEL Orvane – Hilfe frame", from)) << orca.Report(from);
@@ -415,12 +419,8 @@ TEST_F(ScreenReaderProgram, HelpTextIsReadLineByLineAndAsAWhole) {
 }
 
 TEST_F(ScreenReaderProgram, SliderPanelsAreAnnouncedByNameAndSpeakValuesThatRiseWithUp) {
-  Seed();
-  StartPlayer();
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  StartWithOrcaInThePage();
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
   struct SliderCase {
     const char* name;     // of the button, the panel and the slider
     const char* now;      // the value spoken when it opens (volume 50, rate 1.0)
@@ -457,12 +457,8 @@ TEST_F(ScreenReaderProgram, SliderPanelsAreAnnouncedByNameAndSpeakValuesThatRise
 }
 
 TEST_F(ScreenReaderProgram, KeyFieldIsAFieldThatTakesAKeyAndSpeaksEachKeyTaken) {
-  Seed();
-  StartPlayer();
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  StartWithOrcaInThePage();
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
   size_t from = orca.Mark();
   Command(kCmdKeyAssignment);
   ASSERT_TRUE(orca.WaitForSpoken("Tastaturbelegung", from)) << orca.Report(from);
@@ -483,12 +479,8 @@ TEST_F(ScreenReaderProgram, KeyFieldIsAFieldThatTakesAKeyAndSpeaksEachKeyTaken) 
 }
 
 TEST_F(ScreenReaderProgram, SettingsRadioGroupIsSpokenWithItsCaptionOnEnteringIt) {
-  Seed();
-  StartPlayer("", /*realDialogs=*/true);
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  StartWithOrcaInThePage(/*realDialogs=*/true);
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
   size_t from = orca.Mark();
   Command(kCmdGlobalSettings);
   ASSERT_TRUE(orca.WaitForSpoken("Globale Einstellungen", from)) << orca.Report(0) << player->Stderr();

@@ -2,6 +2,8 @@
 # object, and its accessible objects walked as a screen reader walks them.
 # An object that goes away or does not answer while it is looked at is
 # passed over with what lies below it.
+import time
+
 import pyatspi
 
 PLAYER = "KEL Orvane"
@@ -41,3 +43,12 @@ def find(node, matches, depth_limit=40):
         except Exception:
             pass
     return None
+
+
+def wait_for_text_field(name, app_name=PLAYER):
+    """The application's text object of that name, once it is there."""
+    while True:
+        field = find(application(app_name), lambda n: n.name == name and n.getRole() == pyatspi.ROLE_TEXT)
+        if field is not None:
+            return field
+        time.sleep(0.2)

@@ -16,17 +16,11 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi
 
 sys.path.insert(0, __file__.rsplit("/", 1)[0])
-import pyatspi  # noqa: E402
-
-from atspi_common import PLAYER, application, find  # noqa: E402
+from atspi_common import PLAYER, wait_for_text_field  # noqa: E402
 
 name = sys.argv[1]
 wanted = sys.argv[2] if len(sys.argv) > 2 else PLAYER
-field = None
-while field is None:
-    field = find(application(wanted), lambda n: n.name == name and n.getRole() == pyatspi.ROLE_TEXT)
-    if field is None:
-        time.sleep(0.2)
+field = wait_for_text_field(name, wanted)
 
 start = time.monotonic()
 senders = {}

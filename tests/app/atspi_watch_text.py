@@ -4,20 +4,15 @@
 # at every change, one line each (line breaks as spaces), until killed.
 # Usage: atspi_watch_text.py NAME [application name]
 import sys
-import time
 
 import pyatspi
 
-from atspi_common import PLAYER, application, find
+from atspi_common import PLAYER, wait_for_text_field
 
 name = sys.argv[1]
 wanted = sys.argv[2] if len(sys.argv) > 2 else PLAYER
 
-field = None
-while field is None:
-    field = find(application(wanted), lambda n: n.name == name and n.getRole() == pyatspi.ROLE_TEXT)
-    if field is None:
-        time.sleep(0.2)
+field = wait_for_text_field(name, wanted)
 
 last = [None]
 

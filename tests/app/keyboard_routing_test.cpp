@@ -225,16 +225,30 @@ TEST_F(KeyboardRouting, ScrollKeysInTheHelpWindowMoveItsCaretAndThePageFollows) 
     PumpUntil([&] { return ScrollOf(run).top == 0; }, 300);
   }
   ASSERT_EQ(ScrollOf(run).top, 0) << "Page Up";
+  // WebKit scrolls smoothly: a step is measured from where the last one came
+  // to rest, not from a place the page is still passing.
+  const auto settle = [&] {
+    PumpUntil(
+        [&] {
+          const int top = ScrollOf(run).top;
+          PumpUntil([] { return false; }, 150);
+          return ScrollOf(run).top == top;
+        },
+        kWaitMs);
+  };
   for (const ScrollStep& step : kHelpSteps) {
+    settle();
     const Scroll before = ScrollOf(run);
     Press(step.key, step.modifiers);
     EXPECT_TRUE(PumpUntil([&] { return StepDone(step, before, ScrollOf(run), maxTop); }, kWaitMs))
         << step.name << ": from " << before.top << " to " << ScrollOf(run).top;
   }
   // Space pages down there, Shift+Space up.
+  settle();
   Scroll before = ScrollOf(run);
   Press(WXK_SPACE);
   EXPECT_TRUE(PumpUntil([&] { return ScrollOf(run).top > before.top; }, kWaitMs)) << "Space";
+  settle();
   before = ScrollOf(run);
   Press(WXK_SPACE, wxMOD_SHIFT);
   EXPECT_TRUE(PumpUntil([&] { return ScrollOf(run).top < before.top; }, kWaitMs)) << "Shift+Space";

@@ -23,10 +23,7 @@ TEST(DefineKeysProgram, ANewKeyWorksAfterTheDialogCloses) {
   ProgramSession& session = run.Session();
   X11TopLevels x11(session.Display().c_str());
   int status = -1;
-  session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.Command 33033",
-      &status);
+  session.AskPlayer("Command", "33033", &status);
   ASSERT_EQ(status, 0);
   unsigned long dialog = 0;
   ASSERT_TRUE(WaitUntil([&] { return (dialog = x11.FindByCaption("Tastaturbelegung")) != 0; }, 15000))

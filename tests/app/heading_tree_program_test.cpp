@@ -133,11 +133,7 @@ class HeadingTreeProgram : public testing::TestWithParam<Case> {
   }
   bool Command(unsigned id) {
     int status = 1;
-    m_session.Run(
-        "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-        "--method org.kelorvane.Player.Command " +
-            std::to_string(id) + " >/dev/null 2>&1",
-        &status);
+    m_session.AskPlayer("Command", std::to_string(id), &status);
     return status == 0;
   }
   void KeysToWindow(const std::string& keys) {

@@ -42,11 +42,7 @@ bool Within(int ms, F done) {
 }
 
 std::string Command(ProgramSession& session, unsigned id, int* status) {
-  return session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.Command " +
-          std::to_string(id) + " 2>&1",
-      status);
+  return session.AskPlayer("Command", std::to_string(id), status);
 }
 
 TEST(InformationProgram, CommandMessagesOverDBusAndTheListReadRowByRow) {

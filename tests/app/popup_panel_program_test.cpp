@@ -116,11 +116,7 @@ TEST_F(PanelProgram, EveryControlOfThePanelHasANameAndRoleForAScreenReader) {
   ASSERT_TRUE(WaitUntil(
       [&] {
         int status = 1;
-        session.Run(
-            "timeout 30 gdbus call --session --dest org.kelorvane.Player --object-path "
-            "/org/kelorvane/Player --method org.kelorvane.Player.Command " +
-                std::to_string(kCmdSearchBook) + " >/dev/null 2>&1",
-            &status);
+        session.AskPlayer("Command", std::to_string(kCmdSearchBook), &status);
         return status == 0;
       },
       30000))

@@ -64,11 +64,7 @@ bool StandsBelow(X11TopLevels& x11, unsigned long a, unsigned long b) {
   return ia != order.end() && ib != order.end() && ia < ib;
 }
 
-std::string FocusTextViewCall(ProgramSession& session) {
-  return session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.FocusTextView 2>&1");
-}
+std::string FocusTextViewCall(ProgramSession& session) { return session.AskPlayer("FocusTextView"); }
 
 }  // namespace
 
@@ -242,10 +238,7 @@ TEST(Program, SecondStartLeavesAPlayerInNormalUseWhereItIs) {
   EXPECT_TRUE(StandsBelow(x11, window, other.Id()));
   EXPECT_FALSE(x11.IsMinimised(window));
   // What the player answers a second start: it left the window (0).
-  EXPECT_EQ(
-      session.Run("gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-                  "--method org.kelorvane.Player.Present '' 2>&1"),
-      "(uint32 0,)\n");
+  EXPECT_EQ(session.AskPlayer("Present", "''"), "(uint32 0,)\n");
   EXPECT_TRUE(StandsBelow(x11, window, other.Id()));
   x11.RequestClose(window);
   EXPECT_EQ(first->WaitExit(15000), 0);

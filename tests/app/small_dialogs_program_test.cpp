@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,6 +48,25 @@ bool Contains(const std::vector<AccessibleNode>& objects, const Accessible& want
   return false;
 }
 
+// The player of a reader whose last book is the paged one (German texts, as
+// by default), with its real dialogs (nothing answered for them), that book
+// opened with Alt+L once the player is registered over AT-SPI.
+struct OpenedPlayer {
+  std::unique_ptr<ProgramProcess> process;
+  unsigned long window = 0;
+};
+void OpenLastBook(ProgramSession& session, OpenedPlayer& player) {
+  const spoken_book::Written& book = spoken_book::SharedPagedBook();
+  SeedReader(session.DataFolder(), {.lastBook = book.folder});
+  player.process = session.Start({{"KEL_ORVANE_ANSWERS", "\x01"}});
+  ASSERT_TRUE(session.WaitForMainWindow()) << player.process->Stderr();
+  X11TopLevels x11(session.Display().c_str());
+  player.window = x11.FindByCaption("KEL - KEL Orvane");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowObjects(session, "KEL - KEL Orvane").empty(); }, 30000))
+      << "registered over AT-SPI";
+  session.Run("xdotool windowfocus --sync " + std::to_string(player.window) + " key alt+l");
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -55,18 +75,12 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToTheScreenReader) {
-  const spoken_book::Written& book = spoken_book::SharedPagedBook();
   ProgramSession session(true);
-  // A reader whose last book is the paged one; German texts, as by default.
-  SeedReader(session.DataFolder(), {.lastBook = book.folder});
-  // The dialogs themselves, as a reader gets them: nothing answered for them.
-  auto player = session.Start({{"KEL_ORVANE_ANSWERS", "\x01"}});
-  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  OpenedPlayer opened;
+  ASSERT_NO_FATAL_FAILURE(OpenLastBook(session, opened));
+  const auto& player = opened.process;
+  const unsigned long window = opened.window;
   X11TopLevels x11(session.Display().c_str());
-  const unsigned long window = x11.FindByCaption("KEL - KEL Orvane");
-  ASSERT_TRUE(WaitUntil([&] { return !WindowObjects(session, "KEL - KEL Orvane").empty(); }, 30000))
-      << "registered over AT-SPI";
-  session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key alt+l");
 
   // What the screen reader is told from here on.
   const std::string events = session.Folder().Path() + "events.txt";
@@ -131,11 +145,7 @@ TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToThe
     // The book's menus come once it is open: until then the command is refused.
     ASSERT_TRUE(WaitUntil(
         [&] {
-          session.Run(
-              "timeout 30 gdbus call --session --dest org.kelorvane.Player --object-path "
-              "/org/kelorvane/Player "
-              "--method org.kelorvane.Player.Command " +
-              std::to_string(c.command) + " >/dev/null 2>&1");
+          session.AskPlayer("Command", std::to_string(c.command));
           return WaitUntil(
               [&] {
                 objects = WindowObjects(session, c.caption);
@@ -180,21 +190,16 @@ TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToThe
 }
 
 TEST(SmallDialogsProgram, ASearchTermOfBlanksLeavesOkGreyed) {
-  const spoken_book::Written& book = spoken_book::SharedPagedBook();
   ProgramSession session(true);
-  SeedReader(session.DataFolder(), {.lastBook = book.folder});
-  auto player = session.Start({{"KEL_ORVANE_ANSWERS", "\x01"}});
-  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  OpenedPlayer opened;
+  ASSERT_NO_FATAL_FAILURE(OpenLastBook(session, opened));
+  const auto& player = opened.process;
+  const unsigned long window = opened.window;
   X11TopLevels x11(session.Display().c_str());
-  const unsigned long window = x11.FindByCaption("KEL - KEL Orvane");
-  session.Run("xdotool windowfocus --sync " + std::to_string(window) + " key alt+l");
   // The heading search's term dialog, once the book's menus are there.
   ASSERT_TRUE(WaitUntil(
       [&] {
-        session.Run(
-            "timeout 30 gdbus call --session --dest org.kelorvane.Player --object-path "
-            "/org/kelorvane/Player --method org.kelorvane.Player.Command " +
-            std::to_string(kCmdSearchHeadings) + " >/dev/null 2>&1");
+        session.AskPlayer("Command", std::to_string(kCmdSearchHeadings));
         return WaitUntil([&] { return !WindowObjects(session, "Suche...").empty(); }, 3000);
       },
       30000))

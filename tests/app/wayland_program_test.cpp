@@ -39,11 +39,7 @@ bool Click(ProgramSession& session, const std::string& name) {
 }
 
 // Asks the player back as a second start does; its answer as gdbus prints it.
-std::string Present(ProgramSession& session) {
-  return session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.Present '' 2>&1");
-}
+std::string Present(ProgramSession& session) { return session.AskPlayer("Present", "''"); }
 
 class WaylandProgram : public ::testing::Test {
  protected:
@@ -117,10 +113,7 @@ TEST_F(WaylandProgram, APlayerInNormalUseIsLeftAndOneBusyWithAModalBoxIsRaisedWi
   StartFirst({{"KEL_ORVANE_ANSWERS", "\x01"}, {"KEL_ORVANE_PROMPT_LOG", "\x01"}});
   // In normal use (it has the keyboard since it came up) it is left as it is (0).
   EXPECT_EQ(Present(session), "(uint32 0,)\n");
-  session.Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-      "--method org.kelorvane.Player.Command " +
-      std::to_string(kCmdAbout) + " >/dev/null 2>&1");
+  session.AskPlayer("Command", std::to_string(kCmdAbout));
   const auto aboutShown = [&] {
     return Named(session, "Kel Orvane v 1.0").find("modal") != std::string::npos;
   };

@@ -136,6 +136,14 @@ std::unique_ptr<ProgramProcess> ProgramSession::Start(const std::map<std::string
   return std::make_unique<ProgramProcess>(pid, base + ".out", base + ".err");
 }
 
+std::string ProgramSession::AskPlayer(const std::string& method, const std::string& argument, int* status) {
+  return Run(
+      "timeout 30 gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
+      "--method org.kelorvane.Player." +
+          method + " " + argument + " 2>&1",
+      status);
+}
+
 std::string ProgramSession::Run(const std::string& command, int* status) {
   const std::string full = "DISPLAY='" + m_display + "' DBUS_SESSION_BUS_ADDRESS='" + m_bus + "' " + command;
   std::string output;

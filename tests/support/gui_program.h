@@ -79,6 +79,11 @@ class ProgramSession {
   // What a screen reader finds of the player over AT-SPI (with_accessibility
   // only): its accessible objects in tree order (tests/app/atspi_dump.py).
   std::vector<AccessibleNode> AccessibleTree();
+  // Calls one of the running player's methods on the session bus, as another
+  // program would ("Command", "1052" clicks the stop button); returns the
+  // answer as gdbus prints it, errors included, and gdbus's exit status in
+  // *status (0: the player answered without an error).
+  std::string AskPlayer(const std::string& method, const std::string& argument = "", int* status = nullptr);
   // QueryFocus over D-Bus; nullopt when there is no answer.
   std::optional<unsigned> QueryFocus();
 

@@ -265,11 +265,7 @@ std::string PlayerRun::AsPlayerSees(const std::string& path) const {
 
 bool CallPlayer(PlayerRun& run, const std::string& method, const std::string& argument) {
   int status = 1;
-  run.Session().Run(
-      "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player --method "
-      "org.kelorvane.Player." +
-          method + " " + argument + " >/dev/null 2>&1",
-      &status);
+  run.Session().AskPlayer(method, argument, &status);
   return status == 0;
 }
 

@@ -25,7 +25,6 @@
 #include "player/app/toc_tree_view.h"
 #include "player/app/ui_texts.h"
 #include "player/book/folders.h"
-#include "player/book/scrambled_file.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
 #include "support/gui_main_window.h"
@@ -44,17 +43,7 @@ std::string RealBook(const std::string& name) {
 
 class Playback : public testing::Test {
  protected:
-  void SetUp() override {
-    // A reader who has closed a book before: the position file exists. (With
-    // none at all, a book opens at no heading until the reader picks one.)
-    ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
-    // The reading options as a first run without a settings file has them.
-    W().AutoPlay = true;
-    W().PlaybackVolume = 50;
-    W().HighlightStyle = {};
-    W().HighlightStyle.background = true;
-    W().HighlightColor = "#ff8000";
-  }
+  void SetUp() override { ASSERT_TRUE(fx.SeedReturningReader()); }
 
   CFennick2Dlg& W() { return fx.Window(); }
   int Mark() { return W().ParList.GetSelectionMark(); }

@@ -22,7 +22,6 @@
 #include "player/app/main_window.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
-#include "player/book/scrambled_file.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
 #include "support/gui_main_window.h"
@@ -61,14 +60,7 @@ bool SameBitmap(const wxBitmap& a, const wxBitmap& b) {
 
 class Transport : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
-    W().AutoPlay = true;
-    W().PlaybackVolume = 50;
-    W().HighlightStyle = {};
-    W().HighlightStyle.background = true;
-    W().HighlightColor = "#ff8000";
-  }
+  void SetUp() override { ASSERT_TRUE(fx.SeedReturningReader()); }
 
   CFennick2Dlg& W() { return fx.Window(); }
   int Mark() { return W().ParList.GetSelectionMark(); }

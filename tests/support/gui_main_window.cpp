@@ -8,6 +8,7 @@
 #include "player/app/main_window.h"
 #include "player/app/ui_texts.h"
 #include "player/book/folders.h"
+#include "player/book/scrambled_file.h"
 #include "wx_test_env.h"
 
 // Last: Xlib's macros clash with names in the headers above.
@@ -104,4 +105,14 @@ void MainWindowFixture::TakeKeyboardFocus(wxWindow* top) {
   XSetInputFocus(display, window_xid(gdk_window), RevertToParent, CurrentTime);
   XSync(display, False);
   PumpFor(100);
+}
+
+bool MainWindowFixture::SeedReturningReader() {
+  if (!WriteScrambledLines(DataFolder + "AResume.rv", {})) return false;
+  m_window->AutoPlay = true;
+  m_window->PlaybackVolume = 50;
+  m_window->HighlightStyle = {};
+  m_window->HighlightStyle.background = true;
+  m_window->HighlightColor = "#ff8000";
+  return true;
 }

@@ -53,6 +53,12 @@ class MainWindowFixture {
   // window the keyboard focus, so that real key presses (wxUIActionSimulator,
   // XTest) reach its focused control.
   void TakeKeyboardFocus(wxWindow* top = nullptr);
+  // A reader who has closed a book before (the position file exists; with
+  // none at all a book opens at no heading until the reader picks one), with
+  // the reading options a first run without a settings file has: automatic
+  // playback, volume 50, the phrase marked by an orange background. False
+  // when the position file cannot be written.
+  bool SeedReturningReader();
 
  private:
   TempFolder m_data;

@@ -46,6 +46,29 @@ std::string NextLinkScript(bool back) {
          (back ? "i=i<=0?n-1:i-1;" : "i=(i+1)%n;") + "l[i].focus();return '';})()";
 }
 
+// Where a screen reader starts reading: until the reader has a place of
+// his own in the page (the caret moved on, or the focus on a link), the page
+// focuses its first heading (or first block) and puts the caret at its start.
+// That focus event from inside the document is what makes a screen reader
+// read the page as a document from the caret on. WebKit sends it only while
+// the page has the focus, and not always for a page whose objects no reader
+// has looked at yet: it is given again a few times while the reader stays
+// at that place (a screen reader says nothing for a focus where it is).
+const char kReadingPlaceScript[] =
+    "(function(){var b=document.body;if(!b)return '';"
+    "var h=b.querySelector('h1,h2,h3,p,li,dt,td')||b;"
+    "var there=function(){var s=getSelection(),a=document.activeElement;if(a&&a.href)return false;"
+    "return !(s.rangeCount&&b.contains(s.anchorNode))||(s.isCollapsed&&h.contains(s.anchorNode)&&"
+    "s.anchorOffset===0);};"
+    "if(!there())return '';if(h!==b)h.tabIndex=-1;"
+    "var place=function(){if(!there()||!document.hasFocus())return;if(document.activeElement===h)h.blur();"
+    "h.focus();getSelection().collapse(h,0);};"
+    "var again=function(){[0,500,1500,3000].forEach(function(ms){setTimeout(place,ms);});};"
+    "if(document.hasFocus()){again();return '';}"
+    "if(!window.kelPlaceOnFocus){window.kelPlaceOnFocus=1;window.addEventListener('focus',function f(){"
+    "window.removeEventListener('focus',f);window.kelPlaceOnFocus=0;again();});}"
+    "return '';})()";
+
 // The one help window; it forgets itself when it goes.
 class HelpFrame : public wxFrame {
  public:
@@ -100,11 +123,11 @@ class HelpFrame : public wxFrame {
       event.Skip();
       m_loaded = true;
       // The document is named for a screen reader as the help, not by its
-      // title, and its body takes the page's focus: a screen reader follows
-      // the focus into the document and reads it from its start.
+      // title; with the window active the page takes the focus and its
+      // reading place (see FocusPage).
       wxLogNull quiet;
       RunPageScript((m_name.empty() ? std::string() : "document.title=" + JsStringLiteral(m_name) + ";") +
-                    "if(document.body){document.body.tabIndex=-1;}''");
+                    "''");
       if (!m_focusWhenActive && IsActive()) FocusPage();
     });
     // A script's answer comes back to its view: the window (with its view)
@@ -168,7 +191,9 @@ class HelpFrame : public wxFrame {
     m_view->RunScriptAsync(script, &m_pendingScripts);
   }
 
-  // The keyboard focus into WebKit's own widget, where the page's document is.
+  // The keyboard focus into WebKit's own widget, where the page's document
+  // is, and (once the page is in) the focus within the page to its reading
+  // place. The script goes after the focus, so the page has it already.
   void FocusPage() {
     m_focusWhenActive = false;
     m_focusTimer.Stop();
@@ -181,9 +206,7 @@ class HelpFrame : public wxFrame {
       m_view->SetFocus();
     if (m_loaded) {
       wxLogNull quiet;
-      RunPageScript(
-          "if(document.body&&document.activeElement!==document.body&&"
-          "!(document.activeElement&&document.activeElement.href))document.body.focus();''");
+      RunPageScript(kReadingPlaceScript);
     }
   }
 

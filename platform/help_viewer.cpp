@@ -1,6 +1,7 @@
 #include "platform/help_viewer.h"
 
 #include <dlfcn.h>
+#include <glib-object.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -35,6 +36,49 @@ struct Native {
 const Native& TheNative() {
   static const Native native;
   return native;
+}
+
+// WebKit's own accessible of its widget (where the page's document hangs)
+// reports no states at all, so a screen reader that finds the focus on it
+// calls the help "grayed". Its class's state function is wrapped to give the
+// help's one (marked) those of a shown, enabled, focusable widget; only once
+// a probe shows that ATK calls the wrapper, else the class is left alone.
+// The state function follows GObject's class and ten functions of ATK's.
+using RefStateSet = void* (*)(void*);
+constexpr std::size_t kRefStateSetSlot = 10;
+RefStateSet g_ownStates = nullptr;
+bool g_statesProbed = false;
+
+GQuark ShownWidgetQuark() { return g_quark_from_static_string("kel-help-view"); }
+
+void* StatesOfAShownWidget(void* accessible) {
+  g_statesProbed = true;
+  void* set = g_ownStates ? g_ownStates(accessible) : nullptr;
+  using AddStates = void (*)(void*, const int*, int);
+  static const auto addStates = reinterpret_cast<AddStates>(dlsym(RTLD_DEFAULT, "atk_state_set_add_states"));
+  if (set && addStates && g_object_get_qdata(G_OBJECT(accessible), ShownWidgetQuark())) {
+    constexpr int kStates[] = {7, 22, 10, 23, 28};  // enabled, sensitive, focusable, showing, visible
+    addStates(set, kStates, 5);
+  }
+  return set;
+}
+
+void GiveStates(void* accessible) {
+  using RefStates = void* (*)(void*);
+  static const auto refStates = reinterpret_cast<RefStates>(dlsym(RTLD_DEFAULT, "atk_object_ref_state_set"));
+  if (!accessible || !refStates) return;
+  g_object_set_qdata(G_OBJECT(accessible), ShownWidgetQuark(), GINT_TO_POINTER(1));
+  // The class goes with its last object and comes anew with the next
+  // window's: each new one is wrapped again.
+  auto* slot = reinterpret_cast<RefStateSet*>(reinterpret_cast<char*>(G_OBJECT_GET_CLASS(accessible)) +
+                                              sizeof(GObjectClass)) +
+               kRefStateSetSlot;
+  if (*slot == &StatesOfAShownWidget) return;
+  g_ownStates = *slot;
+  *slot = &StatesOfAShownWidget;
+  g_statesProbed = false;
+  if (void* set = refStates(accessible)) g_object_unref(set);
+  if (!g_statesProbed) *slot = g_ownStates;
 }
 
 // Tab and Shift+Tab step through the page's links, round from the last to
@@ -87,6 +131,7 @@ class HelpFrame : public wxFrame {
       if (void* settings = native.settings(web)) native.caretBrowsing(settings, 1);
     // The page takes the focus once the window is active (see ShowFile).
     if (void* web = m_view->GetNativeBackend(); web && native.canFocus) native.canFocus(web, 0);
+    if (void* web = m_view->GetNativeBackend(); web && native.accessible) GiveStates(native.accessible(web));
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
       event.Skip();
       if (event.GetActive() && m_focusWhenActive) FocusPage();

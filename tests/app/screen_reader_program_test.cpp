@@ -476,6 +476,9 @@ TEST_F(ScreenReaderProgram, HelpTextIsReadLineByLineAndAsAWhole) {
         60000))
         << "awaited the caret at the help's first heading, found:\n"
         << caret << orca.Report(from);
+    // The help's view is spoken as what it is, never as greyed.
+    for (const std::string& said : orca.Spoken(from))
+      EXPECT_EQ(said.find("grayed"), std::string::npos) << said;
     // Down reads the first paragraph's first line, the next Down its next one.
     const auto spokenLine = [&](size_t mark, bool atStart) {
       std::string line;

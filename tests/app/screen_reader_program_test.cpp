@@ -511,9 +511,15 @@ TEST_F(ScreenReaderProgram, HelpTextIsReadLineByLineAndAsAWhole) {
     from = orca.Mark();
     Keys("KP_Add");
     const std::string last = paragraphs.back().substr(paragraphs.back().size() - 30);
-    const auto readOut = [&] {
+    const auto voicedText = [&] {
       std::string all;
-      for (const std::string& said : orca.Voiced(from)) all += " " + said;
+      for (const std::string& said : orca.Voiced(from))
+        for (char c : " " + said)
+          if (c != ' ' || all.empty() || all.back() != ' ') all += c;
+      return all;
+    };
+    const auto readOut = [&] {
+      const std::string all = voicedText();
       size_t at = 0;
       for (const std::string& heading : headings)
         if ((at = all.find(heading, at)) == std::string::npos) return false;
@@ -522,6 +528,11 @@ TEST_F(ScreenReaderProgram, HelpTextIsReadLineByLineAndAsAWhole) {
     EXPECT_TRUE(Eventually(readOut, 120000))
         << "awaited in order: " << Joined(headings) << "then: " << last << "\nvoiced:\n"
         << Joined(orca.Voiced(from));
+    // Each list item as its text, with no object or link the page does not hold.
+    const std::string all = voicedText();
+    for (const std::string& item : PageTexts(html, "li"))
+      EXPECT_NE(all.find(item), std::string::npos) << item;
+    EXPECT_EQ(all.find("link"), std::string::npos) << all;
     Keys("Control_L");
     // Tab stays in the help: no stop of the main window is spoken.
     from = orca.Mark();

@@ -1,6 +1,7 @@
 #include "platform/help_viewer.h"
 
 #include <dlfcn.h>
+#include <glib-object.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -37,6 +38,49 @@ const Native& TheNative() {
   return native;
 }
 
+// WebKit's own accessible of its widget (where the page's document hangs)
+// reports no states at all, so a screen reader that finds the focus on it
+// calls the help "grayed". Its class's state function is wrapped to give the
+// help's one (marked) those of a shown, enabled, focusable widget; only once
+// a probe shows that ATK calls the wrapper, else the class is left alone.
+// The state function follows GObject's class and ten functions of ATK's.
+using RefStateSet = void* (*)(void*);
+constexpr std::size_t kRefStateSetSlot = 10;
+RefStateSet g_ownStates = nullptr;
+bool g_statesProbed = false;
+
+GQuark ShownWidgetQuark() { return g_quark_from_static_string("kel-help-view"); }
+
+void* StatesOfAShownWidget(void* accessible) {
+  g_statesProbed = true;
+  void* set = g_ownStates ? g_ownStates(accessible) : nullptr;
+  using AddStates = void (*)(void*, const int*, int);
+  static const auto addStates = reinterpret_cast<AddStates>(dlsym(RTLD_DEFAULT, "atk_state_set_add_states"));
+  if (set && addStates && g_object_get_qdata(G_OBJECT(accessible), ShownWidgetQuark())) {
+    constexpr int kStates[] = {7, 22, 10, 23, 28};  // enabled, sensitive, focusable, showing, visible
+    addStates(set, kStates, 5);
+  }
+  return set;
+}
+
+void GiveStates(void* accessible) {
+  using RefStates = void* (*)(void*);
+  static const auto refStates = reinterpret_cast<RefStates>(dlsym(RTLD_DEFAULT, "atk_object_ref_state_set"));
+  if (!accessible || !refStates) return;
+  g_object_set_qdata(G_OBJECT(accessible), ShownWidgetQuark(), GINT_TO_POINTER(1));
+  // The class goes with its last object and comes anew with the next
+  // window's: each new one is wrapped again.
+  auto* slot = reinterpret_cast<RefStateSet*>(reinterpret_cast<char*>(G_OBJECT_GET_CLASS(accessible)) +
+                                              sizeof(GObjectClass)) +
+               kRefStateSetSlot;
+  if (*slot == &StatesOfAShownWidget) return;
+  g_ownStates = *slot;
+  *slot = &StatesOfAShownWidget;
+  g_statesProbed = false;
+  if (void* set = refStates(accessible)) g_object_unref(set);
+  if (!g_statesProbed) *slot = g_ownStates;
+}
+
 // Tab and Shift+Tab step through the page's links, round from the last to
 // the first, so that the keyboard stays in the help.
 std::string NextLinkScript(bool back) {
@@ -45,6 +89,29 @@ std::string NextLinkScript(bool back) {
              "var i=l.indexOf(document.activeElement),n=l.length;") +
          (back ? "i=i<=0?n-1:i-1;" : "i=(i+1)%n;") + "l[i].focus();return '';})()";
 }
+
+// Where a screen reader starts reading: until the reader has a place of
+// his own in the page (the caret moved on, or the focus on a link), the page
+// focuses its first heading (or first block) and puts the caret at its start.
+// That focus event from inside the document is what makes a screen reader
+// read the page as a document from the caret on. WebKit sends it only while
+// the page has the focus, and not always for a page whose objects no reader
+// has looked at yet: it is given again a few times while the reader stays
+// at that place (a screen reader says nothing for a focus where it is).
+const char kReadingPlaceScript[] =
+    "(function(){var b=document.body;if(!b)return '';"
+    "var h=b.querySelector('h1,h2,h3,p,li,dt,td')||b;"
+    "var there=function(){var s=getSelection(),a=document.activeElement;if(a&&a.href)return false;"
+    "return !(s.rangeCount&&b.contains(s.anchorNode))||(s.isCollapsed&&h.contains(s.anchorNode)&&"
+    "s.anchorOffset===0);};"
+    "if(!there())return '';if(h!==b)h.tabIndex=-1;"
+    "var place=function(){if(!there()||!document.hasFocus())return;if(document.activeElement===h)h.blur();"
+    "h.focus();getSelection().collapse(h,0);};"
+    "var again=function(){[0,500,1500,3000].forEach(function(ms){setTimeout(place,ms);});};"
+    "if(document.hasFocus()){again();return '';}"
+    "if(!window.kelPlaceOnFocus){window.kelPlaceOnFocus=1;window.addEventListener('focus',function f(){"
+    "window.removeEventListener('focus',f);window.kelPlaceOnFocus=0;again();});}"
+    "return '';})()";
 
 // The one help window; it forgets itself when it goes.
 class HelpFrame : public wxFrame {
@@ -64,6 +131,7 @@ class HelpFrame : public wxFrame {
       if (void* settings = native.settings(web)) native.caretBrowsing(settings, 1);
     // The page takes the focus once the window is active (see ShowFile).
     if (void* web = m_view->GetNativeBackend(); web && native.canFocus) native.canFocus(web, 0);
+    if (void* web = m_view->GetNativeBackend(); web && native.accessible) GiveStates(native.accessible(web));
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
       event.Skip();
       if (event.GetActive() && m_focusWhenActive) FocusPage();
@@ -100,11 +168,11 @@ class HelpFrame : public wxFrame {
       event.Skip();
       m_loaded = true;
       // The document is named for a screen reader as the help, not by its
-      // title, and its body takes the page's focus: a screen reader follows
-      // the focus into the document and reads it from its start.
+      // title; with the window active the page takes the focus and its
+      // reading place (see FocusPage).
       wxLogNull quiet;
       RunPageScript((m_name.empty() ? std::string() : "document.title=" + JsStringLiteral(m_name) + ";") +
-                    "if(document.body){document.body.tabIndex=-1;}''");
+                    "''");
       if (!m_focusWhenActive && IsActive()) FocusPage();
     });
     // A script's answer comes back to its view: the window (with its view)
@@ -168,7 +236,9 @@ class HelpFrame : public wxFrame {
     m_view->RunScriptAsync(script, &m_pendingScripts);
   }
 
-  // The keyboard focus into WebKit's own widget, where the page's document is.
+  // The keyboard focus into WebKit's own widget, where the page's document
+  // is, and (once the page is in) the focus within the page to its reading
+  // place. The script goes after the focus, so the page has it already.
   void FocusPage() {
     m_focusWhenActive = false;
     m_focusTimer.Stop();
@@ -181,9 +251,7 @@ class HelpFrame : public wxFrame {
       m_view->SetFocus();
     if (m_loaded) {
       wxLogNull quiet;
-      RunPageScript(
-          "if(document.body&&document.activeElement!==document.body&&"
-          "!(document.activeElement&&document.activeElement.href))document.body.focus();''");
+      RunPageScript(kReadingPlaceScript);
     }
   }
 

@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/x11_windows.h"
@@ -395,27 +398,156 @@ TEST_F(ScreenReaderProgram, HelpIsAnnouncedByNameEveryTimeAndKeepsTheKeyboardTil
   }
 }
 
-// The help's text read by Orca: needs WebKit's document of the page over
-// AT-SPI, which a machine may not give (Orca then finds the view's own
-// object only).
+// The texts of one kind of element of a help page, as a reader hears them:
+// tags dropped, entities decoded, blanks joined.
+std::vector<std::string> PageTexts(const std::string& html, const std::string& tag) {
+  std::vector<std::string> texts;
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  for (size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+    const size_t end = html.find(close, at);
+    if (end == std::string::npos) break;
+    std::string text;
+    bool inTag = false;
+    for (char c : html.substr(at + open.size(), end - at - open.size())) {
+      if (c == '<' || c == '>')
+        inTag = c == '<';
+      else if (!inTag)
+        text += (c == '\n' || c == '\t') ? ' ' : c;
+    }
+    for (const auto& [entity, plain] :
+         {std::pair<std::string, std::string>{"&gt;", ">"}, {"&lt;", "<"}, {"&amp;", "&"}})
+      for (size_t e = text.find(entity); e != std::string::npos; e = text.find(entity, e + 1))
+        text.replace(e, entity.size(), plain);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+// The help's text read by Orca from its own help page: Down reads the next
+// line, Orca's say-all the rest as a whole; Tab stays in the help, Esc
+// closes it. In German, then in English.
 TEST_F(ScreenReaderProgram, HelpTextIsReadLineByLineAndAsAWhole) {
+  struct HelpCase {
+    int command;  // the language's menu command, 0 for the language the player starts in
+    const char* file;
+    const char* viewName;  // the main window's page, as it is named
+    const char* view;      // and as Orca speaks it when it takes the focus
+  };
+  const HelpCase cases[] = {{0, "KELOV-DE.chm", "Textansicht", kViewSpoken},
+                            {kCmdEnglish, "KELOV-EN.chm", "Text view", "Text view document frame"}};
   StartWithOrcaInThePage();
   if (IsSkipped() || HasFatalFailure()) return;
-  size_t from = orca.Mark();
-  Keys("F1");
-  ASSERT_TRUE(orca.WaitForSpoken("KEL Orvane – Hilfe frame", from)) << orca.Report(from);
-  if (!orca.WaitForSpoken("Hilfe document", from, 20000))
-    GTEST_SKIP() << "the page's document is not given over AT-SPI here; Orca spoke:\n" << orca.Report(from);
-  // Down reads the next line: the first paragraph's first words.
-  from = orca.Mark();
-  Keys("Down");
-  EXPECT_TRUE(orca.WaitForSpoken("KEL Orvane spielt DAISY", from)) << orca.Report(from);
-  // Orca's say-all (desktop layout: the number block's plus) reads on.
-  from = orca.Mark();
-  Keys("KP_Add");
-  EXPECT_TRUE(orca.WaitForSpoken("Das Hauptfenster", from, 60000)) << orca.Report(from);
-  EXPECT_TRUE(orca.WaitForSpoken("F1 öffnet diese Hilfe", from, 60000)) << orca.Report(from);
-  Keys("Control_L Escape");
+  for (const HelpCase& help : cases) {
+    SCOPED_TRACE(help.file);
+    std::string html;
+    {
+      std::ifstream in(ProgramSession::ProgramFolder() + "Documents/Manuals/" + help.file, std::ios::binary);
+      html.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::vector<std::string> titles = PageTexts(html, "title"), paragraphs = PageTexts(html, "p"),
+                                   headings = PageTexts(html, "h2");
+    ASSERT_TRUE(!titles.empty() && paragraphs.size() >= 2 && !headings.empty())
+        << "the help page " << help.file;
+    const std::string& first = paragraphs.front();
+    size_t from = orca.Mark();
+    if (help.command) {
+      Command(help.command);
+      ASSERT_TRUE(orca.WaitForSpoken(help.viewName, from, 60000)) << orca.Report(from);
+    }
+    from = orca.Mark();
+    Keys("F1");
+    ASSERT_TRUE(orca.WaitForSpoken(titles.front() + " frame", from)) << orca.Report(from);
+    // The reader's place in the page: the caret at its first heading's start.
+    const std::vector<std::string> top = PageTexts(html, "h1");
+    ASSERT_FALSE(top.empty()) << "the help page's heading";
+    std::string caret;
+    ASSERT_TRUE(Eventually(
+        [&] {
+          caret = session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_caret.py' '" +
+                              top.front() + "' 2>/dev/null");
+          return caret.find("heading\t0\n") != std::string::npos;
+        },
+        60000))
+        << "awaited the caret at the help's first heading, found:\n"
+        << caret << orca.Report(from);
+    // The help's view is spoken as what it is, never as greyed.
+    for (const std::string& said : orca.Spoken(from))
+      EXPECT_EQ(said.find("grayed"), std::string::npos) << said;
+    // Down reads the first paragraph's first line, the next Down its next one.
+    const auto spokenLine = [&](size_t mark, bool atStart) {
+      std::string line;
+      Eventually(
+          [&] {
+            for (const std::string& said : orca.Spoken(mark)) {
+              const std::string text = Trimmed(said);
+              const size_t at = text.size() >= 10 ? first.find(text) : std::string::npos;
+              if (at != std::string::npos && (at == 0) == atStart) {
+                line = text;
+                return true;
+              }
+            }
+            return false;
+          },
+          60000);
+      return line;
+    };
+    from = orca.Mark();
+    Keys("Down");
+    const std::string line1 = spokenLine(from, true);
+    ASSERT_FALSE(line1.empty()) << "awaited the start of: " << first << "\n" << orca.Report(from);
+    from = orca.Mark();
+    Keys("Down");
+    const std::string line2 = spokenLine(from, false);
+    ASSERT_FALSE(line2.empty()) << "awaited more of: " << first << "\n" << orca.Report(from);
+    EXPECT_GT(first.find(line2), first.find(line1));
+    // Orca's say-all (desktop layout: the number block's plus) reads on to
+    // the page's end: every heading after, in order, and the last paragraph.
+    from = orca.Mark();
+    Keys("KP_Add");
+    const std::string last = paragraphs.back().substr(paragraphs.back().size() - 30);
+    const auto voicedText = [&] {
+      std::string all;
+      for (const std::string& said : orca.Voiced(from))
+        for (char c : " " + said)
+          if (c != ' ' || all.empty() || all.back() != ' ') all += c;
+      return all;
+    };
+    const auto readOut = [&] {
+      const std::string all = voicedText();
+      size_t at = 0;
+      for (const std::string& heading : headings)
+        if ((at = all.find(heading, at)) == std::string::npos) return false;
+      return all.find(last, at) != std::string::npos;
+    };
+    EXPECT_TRUE(Eventually(readOut, 120000))
+        << "awaited in order: " << Joined(headings) << "then: " << last << "\nvoiced:\n"
+        << Joined(orca.Voiced(from));
+    // Each list item as its text, with no object or link the page does not hold.
+    const std::string all = voicedText();
+    for (const std::string& item : PageTexts(html, "li"))
+      EXPECT_NE(all.find(item), std::string::npos) << item;
+    EXPECT_EQ(all.find("link"), std::string::npos) << all;
+    Keys("Control_L");
+    // Tab stays in the help: no stop of the main window is spoken.
+    from = orca.Mark();
+    Keys("Tab shift+Tab");
+    ASSERT_TRUE(orca.WaitForKey("Tab", from)) << orca.Report(from);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (const std::string& said : orca.Spoken(from))
+      for (const char* stop : {help.view, kFieldSpoken, kFirstButtonSpoken, kTreeSpoken}) {
+        EXPECT_EQ(said.find(stop), std::string::npos) << said;
+      }
+    // Esc closes the help, the main window's page comes back.
+    from = orca.Mark();
+    Keys("Escape");
+    ASSERT_TRUE(orca.WaitForSpoken(help.view, from)) << orca.Report(from);
+  }
 }
 
 TEST_F(ScreenReaderProgram, SliderPanelsAreAnnouncedByNameAndSpeakValuesThatRiseWithUp) {

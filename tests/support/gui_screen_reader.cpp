@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "gui_processes.h"
 #include "gui_program.h"
@@ -56,6 +57,26 @@ bool QuotedAfter(const std::string& line, const char* tag, std::string& text) {
   if (close == std::string::npos || close <= open) return false;
   text = line.substr(open + 1, close - open - 1);
   return true;
+}
+
+// The text of SSML as Orca sends it: <speak><mark name="0:3"/>KEL ...</speak>.
+std::string PlainText(const std::string& ssml) {
+  std::string text;
+  bool inTag = false;
+  for (char c : ssml) {
+    if (c == '<')
+      inTag = true;
+    else if (c == '>')
+      inTag = false;
+    else if (!inTag)
+      text += c;
+  }
+  static const std::pair<const char*, const char*> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [entity, plain] : kEntities)
+    for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1))
+      text.replace(at, std::strlen(entity), plain);
+  return text;
 }
 
 const char kSpeechConfig[] =
@@ -181,6 +202,19 @@ std::vector<std::string> ScreenReader::Braille(size_t from) const {
   return shown;
 }
 
+std::vector<std::string> ScreenReader::Voiced(size_t from) const {
+  // SPEECH DISPATCHER: Speaking '<speak>...</speak>'
+  std::vector<std::string> said;
+  for (const std::string& line : Lines(from)) {
+    const size_t at = line.find("SPEECH DISPATCHER: Speaking '");
+    if (at == std::string::npos) continue;
+    const size_t open = line.find('\'', at);
+    const size_t close = line.rfind('\'');
+    if (close > open) said.push_back(PlainText(line.substr(open + 1, close - open - 1)));
+  }
+  return said;
+}
+
 std::vector<ScreenReader::Key> ScreenReader::KeysPressed(size_t from) const {
   // vvvvv PROCESS ATSPI_KEY_PRESSED_EVENT: 'p' (33) vvvvv, then what Orca
   // meant to do with it (CONSUME:) and, where that changed, what it did
@@ -222,6 +256,16 @@ bool ScreenReader::WaitForBraille(const std::string& part, size_t from, int ms) 
       [&] {
         for (const std::string& shown : Braille(from))
           if (shown.find(part) != std::string::npos) return true;
+        return false;
+      },
+      ms);
+}
+
+bool ScreenReader::WaitForVoiced(const std::string& part, size_t from, int ms) const {
+  return Poll(
+      [&] {
+        for (const std::string& said : Voiced(from))
+          if (said.find(part) != std::string::npos) return true;
         return false;
       },
       ms);

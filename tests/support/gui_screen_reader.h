@@ -43,6 +43,9 @@ class ScreenReader {
   // keys it was given, from line `from` of its log on.
   std::vector<std::string> Spoken(size_t from = 0) const;
   std::vector<std::string> Braille(size_t from = 0) const;
+  // Everything Orca gave its speech server to say, its say-all included
+  // (which Spoken does not hold), as plain text.
+  std::vector<std::string> Voiced(size_t from = 0) const;
   struct Key {
     std::string name;  // as Orca names it: "p", "Tab", "t" (Alt+T: "t" with Alt held)
     bool kept;         // Orca consumed it: the player never got it
@@ -53,6 +56,7 @@ class ScreenReader {
   // holds `part`; false after ms.
   bool WaitForSpoken(const std::string& part, size_t from, int ms = 30000) const;
   bool WaitForBraille(const std::string& part, size_t from, int ms = 30000) const;
+  bool WaitForVoiced(const std::string& part, size_t from, int ms = 30000) const;
   // Waits until Orca has handled a press of a key of that name.
   bool WaitForKey(const std::string& name, size_t from, int ms = 30000) const;
 

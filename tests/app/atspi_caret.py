@@ -1,0 +1,19 @@
+#!/usr/bin/python3
+# Prints where the caret is in the running player's text objects of the
+# given accessible name, as a screen reader reads it over AT-SPI: one line
+# per such object, "role<TAB>caret offset" (-1 where the caret is not in it).
+# Usage: atspi_caret.py NAME [application name]
+import sys
+
+from atspi_common import PLAYER, application, each
+
+name = sys.argv[1]
+app = application(sys.argv[2] if len(sys.argv) > 2 else PLAYER)
+if app is None:
+    sys.exit(1)
+for node in each(app):
+    try:
+        if node.name == name and node.getRoleName() != "label":
+            print("%s\t%d" % (node.getRoleName(), node.queryText().caretOffset))
+    except Exception:
+        pass

@@ -20,9 +20,10 @@ debug.debugFile = open(log, "w", buffering=1)
 # At this level Orca would also write out every event's source and child in
 # full (name, role, states, attributes, path, interfaces): a dozen questions
 # over the bus per event, which an Orca without its debug log never asks. A
-# page that WebKit tells to the bus object by object (a few hundred events)
-# would then hold this Orca up for tens of seconds where the reader's Orca
-# takes a few, so the log keeps only the event lines themselves.
+# page that WebKit tells to the bus object by object (some 830 events for a
+# big book) then held this Orca up for 14 to 65 s where the same Orca without
+# those details takes 4 to 13 s on a loaded machine, so the log keeps only
+# the event lines themselves.
 debug.printDetails = lambda *args, **kwargs: None
 
 launcher = runpy.run_path("/usr/bin/orca", run_name="orca_headless")

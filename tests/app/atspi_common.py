@@ -17,12 +17,18 @@ def application(name=PLAYER):
     return None
 
 
-def each(node, depth_limit=40, depth=0):
-    """node and every object below it, in tree order (depth first)."""
+def each(node, depth_limit=40, depth=0, into_pages=True):
+    """node and every object below it, in tree order (depth first); without
+    into_pages, what lies inside a document frame (a web view's page) is left
+    out: merely asking for it makes WebKit tell the whole page's tree to the
+    bus from then on, one event per object, which a screen reader works
+    through one by one."""
     if node is None or depth > depth_limit:
         return
     yield node
     try:
+        if not into_pages and node.getRole() == pyatspi.ROLE_DOCUMENT_FRAME:
+            return
         count = node.childCount
     except Exception:
         return
@@ -31,12 +37,12 @@ def each(node, depth_limit=40, depth=0):
             child = node.getChildAtIndex(i)
         except Exception:
             continue
-        yield from each(child, depth_limit, depth + 1)
+        yield from each(child, depth_limit, depth + 1, into_pages)
 
 
-def find(node, matches, depth_limit=40):
+def find(node, matches, depth_limit=40, into_pages=True):
     """The first object at or below node for which matches(object) holds, or None."""
-    for found in each(node, depth_limit):
+    for found in each(node, depth_limit, into_pages=into_pages):
         try:
             if matches(found):
                 return found
@@ -48,7 +54,11 @@ def find(node, matches, depth_limit=40):
 def wait_for_text_field(name, app_name=PLAYER):
     """The application's text object of that name, once it is there."""
     while True:
-        field = find(application(app_name), lambda n: n.name == name and n.getRole() == pyatspi.ROLE_TEXT)
+        field = find(
+            application(app_name),
+            lambda n: n.name == name and n.getRole() == pyatspi.ROLE_TEXT,
+            into_pages=False,
+        )
         if field is not None:
             return field
         time.sleep(0.2)

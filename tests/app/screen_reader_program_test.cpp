@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -175,8 +177,23 @@ class ScreenReaderProgram : public ::testing::Test {
         << "awaited the focus in the page, it is on: " << Focus();
   }
 
+  // Starts atspi_event_count.py on the session's bus, writing events.txt,
+  // and waits until it listens.
+  void StartEventCounter() {
+    const std::string file = session.Folder().Path() + "events.txt";
+    const std::string pid = session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
+                                        "/tests/app/atspi_event_count.py' 'Aktuelle Textzeile' >'" +
+                                        file + "' 2>'" + file + ".err' & echo $!");
+    counter = std::atoi(pid.c_str());
+    ASSERT_TRUE(Eventually(
+        [&] { return session.Folder().Read("events.txt.err").find("listening") != std::string::npos; },
+        90000))
+        << session.Folder().Read("events.txt.err");
+  }
+
   void TearDown() override {
     if (watcher > 0) kill(watcher, SIGTERM);
+    if (counter > 0) kill(counter, SIGTERM);
     if (window) X11TopLevels(session.Display().c_str()).RequestClose(window);
     if (player) {
       EXPECT_EQ(player->WaitExit(20000), 0) << player->Stderr();
@@ -188,6 +205,7 @@ class ScreenReaderProgram : public ::testing::Test {
   std::unique_ptr<ProgramProcess> player;
   unsigned long window = 0;
   int watcher = -1;
+  int counter = -1;
 };
 
 bool HasStates(const std::string& line, const std::vector<std::string>& states) {
@@ -640,7 +658,9 @@ std::string RealBook(const char* name) {
 struct AtspiEvent {
   double seconds;
   std::string type;
-  std::string sender;  // "field", or the id of the process that sent it
+  std::string sender;   // "field", or the id of the process that sent it
+  std::string process;  // that process's command name
+  std::string role;     // the source's role
 };
 
 std::vector<AtspiEvent> ReadEvents(const std::string& text) {
@@ -651,7 +671,9 @@ std::vector<AtspiEvent> ReadEvents(const std::string& text) {
     AtspiEvent e;
     std::string seconds;
     if (!std::getline(fields, seconds, '\t') || !std::getline(fields, e.type, '\t')) continue;
-    std::getline(fields, e.sender);
+    std::getline(fields, e.sender, '\t');
+    std::getline(fields, e.process, '\t');
+    std::getline(fields, e.role);
     e.seconds = std::atof(seconds.c_str());
     events.push_back(e);
   }
@@ -664,10 +686,12 @@ bool IsFieldChange(const AtspiEvent& e, const std::string& player) {
   return e.type.rfind("object:text-changed:insert", 0) == 0 && (e.sender == "field" || e.sender == player);
 }
 
-// How many events of each type and sender, the most first.
+// How many events of each type, sending process and source role, the most first.
 std::string Summary(const std::vector<AtspiEvent>& events) {
   std::map<std::string, int> counts;
-  for (const AtspiEvent& e : events) ++counts[e.type + " from " + e.sender];
+  for (const AtspiEvent& e : events)
+    ++counts[e.type + " from " + (e.sender == "field" ? "field" : e.process + " " + e.sender) + ", " +
+             e.role];
   std::vector<std::pair<int, std::string>> sorted;
   for (const auto& [what, n] : counts) sorted.emplace_back(-n, what);
   std::sort(sorted.begin(), sorted.end());
@@ -683,41 +707,10 @@ struct EventCount {
   int all = 0, children = 0, page = 0;
 };
 
-// The opening of a real book, and each phrase change after it, with Orca
-// listening: the page's events are counted between the field's changes (a
-// phrase is marked in the page before its text reaches the field).
-TEST_F(ScreenReaderProgram, APhraseChangeSendsAFewEventsAndOpeningARealBookWhatItsPageNeeds) {
-  const std::string book = RealBook("mental-health-en-tts");
-  if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
-  Seed(2.0);
-  StartPlayer(book + "ncc.html");
-  if (HasFatalFailure()) return;
-  // With a screen reader running, as the page tells it then what it does.
-  StartScreenReader();
-  if (IsSkipped() || HasFatalFailure()) return;
-  const std::string file = session.Folder().Path() + "events.txt";
-  const std::string pid = session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
-                                      "/tests/app/atspi_event_count.py' 'Aktuelle Textzeile' >'" +
-                                      file + "' 2>'" + file + ".err' & echo $!");
-  watcher = std::atoi(pid.c_str());
-  ASSERT_TRUE(Eventually(
-      [&] { return session.Folder().Read("events.txt.err").find("listening") != std::string::npos; }, 90000))
-      << session.Folder().Read("events.txt.err");
-  Keys("ctrl+o");
-  const std::string playerPid = std::to_string(player->Pid());
-  const size_t phrases = 12;
-  ASSERT_TRUE(Eventually(
-      [&] {
-        const std::vector<AtspiEvent> events = ReadEvents(session.Folder().Read("events.txt"));
-        return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const AtspiEvent& e) {
-                 return IsFieldChange(e, playerPid);
-               })) > phrases;
-      },
-      120000))
-      << "awaited " << phrases << " phrases in the field\n"
-      << Summary(ReadEvents(session.Folder().Read("events.txt"))) << player->Stderr();
-  const std::vector<AtspiEvent> events = ReadEvents(session.Folder().Read("events.txt"));
-  std::printf("the events seen, by kind:\n%s", Summary(events).c_str());
+// The events between the field's changes (a phrase is marked in the page
+// before its text reaches the field): the first stretch before the first
+// change, the one under way left out.
+std::vector<EventCount> PhraseStretches(const std::vector<AtspiEvent>& events, const std::string& playerPid) {
   std::vector<EventCount> stretches(1);
   for (const AtspiEvent& e : events) {
     if (IsFieldChange(e, playerPid)) {
@@ -733,6 +726,41 @@ TEST_F(ScreenReaderProgram, APhraseChangeSendsAFewEventsAndOpeningARealBookWhatI
   }
   // The last stretch is under way.
   stretches.pop_back();
+  return stretches;
+}
+
+// The opening of a real book, and each phrase change after it, with Orca
+// listening: the page's events are counted between the field's changes (a
+// phrase is marked in the page before its text reaches the field). In this
+// run WebKit's web process puts nothing on the bus (nothing has asked for the
+// page's objects); the test below counts them when it does.
+TEST_F(ScreenReaderProgram, APhraseChangeSendsAFewEventsAndOpeningARealBookWhatItsPageNeeds) {
+  const std::string book = RealBook("mental-health-en-tts");
+  if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
+  Seed(2.0);
+  StartPlayer(book + "ncc.html");
+  if (HasFatalFailure()) return;
+  // With a screen reader running, as the page tells it then what it does.
+  StartScreenReader();
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartEventCounter();
+  if (HasFatalFailure()) return;
+  Keys("ctrl+o");
+  const std::string playerPid = std::to_string(player->Pid());
+  const size_t phrases = 12;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        const std::vector<AtspiEvent> events = ReadEvents(session.Folder().Read("events.txt"));
+        return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const AtspiEvent& e) {
+                 return IsFieldChange(e, playerPid);
+               })) > phrases;
+      },
+      120000))
+      << "awaited " << phrases << " phrases in the field\n"
+      << Summary(ReadEvents(session.Folder().Read("events.txt"))) << player->Stderr();
+  const std::vector<AtspiEvent> events = ReadEvents(session.Folder().Read("events.txt"));
+  std::printf("the events seen, by kind:\n%s", Summary(events).c_str());
+  std::vector<EventCount> stretches = PhraseStretches(events, playerPid);
   ASSERT_GT(stretches.size(), phrases);
   // The first: the book opens, its page loads and its first phrase is
   // marked. Then the phrase changes (from the third on: the second may
@@ -766,10 +794,38 @@ TEST_F(ScreenReaderProgram, APhraseChangeSendsAFewEventsAndOpeningARealBookWhatI
   Keys("space");
 }
 
+// Seconds since midnight of an Orca log line ("19:47:10.987848 - ..."), -1
+// when the line has no time.
+double LogSecondsOfDay(const std::string& line) {
+  int h = 0, m = 0;
+  double sec = 0;
+  if (std::sscanf(line.c_str(), "%d:%d:%lf - ", &h, &m, &sec) != 3) return -1;
+  return h * 3600 + m * 60 + sec;
+}
+
+double NowSecondsOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const double fraction =
+      std::chrono::duration<double>(now - std::chrono::system_clock::from_time_t(t)).count();
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec + fraction;
+}
+
+// In this run the page's accessible tree is on the bus (in the one above it
+// is not, and WebKit's web process sends nothing): the page's load makes
+// WebKit tell the page's whole tree, one children-changed event per object
+// (some 830 for this book), which Orca works through one by one, each with a
+// dozen questions back to the page, before anything that comes after them.
+// The search dialog opened 2 s after the book's first phrase is heard is to
+// be spoken at once; where Orca is still working through the page, the test
+// skips with the delay and Orca's pace (an open limit). Then a few phrase
+// changes are counted with that page.
 TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtOnce) {
   const std::string book = RealBook("mental-health-en-tts");
   if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
-  Seed();
+  Seed(2.0);
   ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book}));
   ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
   StartPlayer("", /*realDialogs=*/true);
@@ -778,43 +834,120 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
   WatchCurrentText();
+  StartEventCounter();
+  if (HasFatalFailure()) return;
   Keys("alt+l");
   ASSERT_TRUE(Eventually([&] { return !CurrentText().empty(); }, 60000))
       << "awaited the book's first phrase\n"
       << player->Stderr();
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  const auto logLines = [&] {
+    std::vector<std::string> lines;
+    std::istringstream log(session.Folder().Read(orca.LogPath().substr(session.Folder().Path().size())));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  };
   // What the page's load has given Orca to work through by now.
   const auto queued = [&](const char* kind) {
-    std::istringstream log(session.Folder().Read(orca.LogPath().substr(session.Folder().Path().size())));
     int n = 0;
-    for (std::string line; std::getline(log, line);)
+    for (const std::string& line : logLines())
       if (line.find("EVENT MANAGER: Queueing ") != std::string::npos && line.find(kind) != std::string::npos)
         ++n;
     return n;
   };
   std::printf("Orca queued on opening mental-health-en-tts: %d events, %d of them children-changed\n",
               queued("object:"), queued("object:children-changed"));
+  std::printf("AT-SPI events of opening mental-health-en-tts, by kind:\n%s",
+              Summary(ReadEvents(session.Folder().Read("events.txt"))).c_str());
   size_t from = orca.Mark();
+  const double asked = NowSecondsOfDay();
   Command(kCmdSearchBook);
-  // At once: within the time Orca takes for a window on a busy machine.
-  const auto asked = std::chrono::steady_clock::now();
-  if (!orca.WaitForSpoken("Bitte geben Sie hier einen Suchbegriff ein", from, 10000)) {
-    // How late it comes, when it comes; then the dialog goes.
-    const bool late = orca.WaitForSpoken("Bitte geben Sie hier einen Suchbegriff ein", from, 90000);
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - asked).count();
-    if (late) Keys("Escape");
-    GTEST_SKIP() << "open fault: the search dialog was not spoken within 10 s ("
-                 << (late ? "spoken after " + std::to_string(seconds) + " s" : std::string("never spoken"))
-                 << "); Orca had queued " << queued("object:children-changed")
-                 << " children-changed events from the page\n"
-                 << orca.Report(from);
+  const char* const prompt = "Bitte geben Sie hier einen Suchbegriff ein";
+  ASSERT_TRUE(orca.WaitForSpoken(prompt, from, 120000)) << "the search dialog was never spoken\n"
+                                                        << orca.Report(from);
+  // When Orca spoke it, by its own log, from the moment the dialog was asked for.
+  double spoken = -1;
+  const std::vector<std::string> lines = logLines();
+  for (size_t i = from; i < lines.size() && spoken < 0; ++i)
+    if (lines[i].find("SPEECH OUTPUT: '") != std::string::npos && lines[i].find(prompt) != std::string::npos)
+      spoken = LogSecondsOfDay(lines[i]);
+  ASSERT_GE(spoken, 0) << orca.Report(from);
+  const double delay = std::fmod(spoken - asked + 86400, 86400);
+  // Orca's pace through the page's events: from the page's load to the
+  // dialog's window, as its log tells them.
+  int pageEvents = 0;
+  double first = -1, last = -1;
+  bool loaded = false;
+  for (const std::string& line : lines) {
+    if (line.find("Queueing document:load-complete") != std::string::npos) loaded = true;
+    if (line.find("Queueing window:create [frame | Suche") != std::string::npos) break;
+    if (!loaded || line.find("Queueing object:children-changed") == std::string::npos) continue;
+    ++pageEvents;
+    if (first < 0) first = LogSecondsOfDay(line);
+    last = LogSecondsOfDay(line);
   }
+  const double pace = pageEvents > 1 ? std::fmod(last - first + 86400, 86400) * 1000 / (pageEvents - 1) : 0;
+  std::printf(
+      "the search dialog was spoken %.1f s after it was asked for; Orca had taken %d children-changed events "
+      "since the page's load first, %.1f ms each\n",
+      delay, pageEvents, pace);
+  RecordProperty("SearchDialogSpokenAfterMs", static_cast<int>(delay * 1000));
+  RecordProperty("OrcaMsPerPageEvent", static_cast<int>(pace));
+  // At once: the dialog itself takes Orca well under a second once it gets
+  // to it. Orca answers each of the page's events with a dozen questions to
+  // the page before it reads on, at a pace the machine's load sets: a few
+  // ms each on a quiet machine, 10 to 15 on one this test shares with
+  // several others; a late dialog is reported with that pace.
+  const bool atOnce = delay < 5.0;
   from = orca.Mark();
   Keys("h e a");
   EXPECT_TRUE(orca.WaitForSpoken("a", from, 10000)) << orca.Report(from);
   Keys("Escape");
+  // The phrase changes that follow, with the page's tree on the bus.
+  const std::string playerPid = std::to_string(player->Pid());
+  const auto fieldChanges = [&] {
+    const std::vector<AtspiEvent> events = ReadEvents(session.Folder().Read("events.txt"));
+    return std::count_if(events.begin(), events.end(),
+                         [&](const AtspiEvent& e) { return IsFieldChange(e, playerPid); });
+  };
+  const auto before = fieldChanges();
+  ASSERT_TRUE(Eventually([&] { return fieldChanges() >= before + 5; }, 120000))
+      << "awaited five more phrases\n"
+      << player->Stderr();
   Keys("space");
+  const std::vector<EventCount> stretches =
+      PhraseStretches(ReadEvents(session.Folder().Read("events.txt")), playerPid);
+  // The last ones: from the second change after the dialog on.
+  std::vector<EventCount> changes(stretches.end() - 3, stretches.end());
+  {
+    // The kinds of those changes' events.
+    std::vector<AtspiEvent> later;
+    size_t seen = 0;
+    for (const AtspiEvent& e : ReadEvents(session.Folder().Read("events.txt"))) {
+      if (IsFieldChange(e, playerPid)) ++seen;
+      if (seen > stretches.size() - 3) later.push_back(e);
+    }
+    std::printf("AT-SPI events of the last phrase changes, by kind:\n%s", Summary(later).c_str());
+  }
+  std::printf("AT-SPI events of a phrase change with the page's tree on the bus:");
+  for (const EventCount& c : changes)
+    std::printf(" %d (children-changed %d, from the page %d);", c.all, c.children, c.page);
+  std::printf("\n");
+  // The mark is moved by writing the two phrases' elements anew, so each of
+  // them tells that its content went and came (a link each, in this book);
+  // nothing else of the page is built again.
+  for (const EventCount& c : changes) {
+    EXPECT_LE(c.children, 8);
+    EXPECT_LE(c.page, 20);
+  }
+  if (!atOnce) {
+    char why[240];
+    std::snprintf(why, sizeof why,
+                  "open limit: the search dialog was spoken %.1f s after it was asked for, behind %d "
+                  "children-changed events of the page that Orca took at %.1f ms each (load %s)",
+                  delay, pageEvents, pace, session.Run("cut -d' ' -f1 /proc/loadavg | tr -d '\\n'").c_str());
+    GTEST_SKIP() << why;
+  }
 }
 
 }  // namespace

@@ -96,12 +96,7 @@ class ScreenReaderProgram : public ::testing::Test {
   }
 
   // Runs one of the window's commands over the bus, as another program would.
-  void Command(int id) {
-    session.Run(
-        "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-        "--method org.kelorvane.Player.Command " +
-        std::to_string(id) + " >/dev/null 2>&1");
-  }
+  void Command(int id) { session.AskPlayer("Command", std::to_string(id)); }
 
   void StartScreenReader() {
     if (!ScreenReader::Installed())
@@ -120,11 +115,7 @@ class ScreenReaderProgram : public ::testing::Test {
 
   void Keys(const std::string& keys) { session.Run("xdotool key --delay 100 " + keys); }
 
-  void FocusTextView() {
-    session.Run(
-        "gdbus call --session --dest org.kelorvane.Player --object-path /org/kelorvane/Player "
-        "--method org.kelorvane.Player.FocusTextView >/dev/null 2>&1");
-  }
+  void FocusTextView() { session.AskPlayer("FocusTextView"); }
 
   // Follows the current-text field's text as AT-SPI gives it, change by change.
   void WatchCurrentText() {

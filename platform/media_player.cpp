@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/gst_audio.h"
+#include "platform/trace.h"
 #include "player/book/book_file_lookup.h"
 
 namespace {
@@ -298,6 +299,7 @@ void COcx1_player::Impl::CloseMedium() {
 }
 
 void COcx1_player::Impl::Open(const std::string& path) {
+  if (TraceOn()) Trace("player: open \"" + path + "\"");
   if (!m_playbin) return;
   // Nothing of the old medium arrives later: it leaves with its playbin.
   CloseMedium();
@@ -321,6 +323,9 @@ void COcx1_player::Impl::Open(const std::string& path) {
 }
 
 void COcx1_player::Impl::Play() {
+  if (TraceOn())
+    Trace("player: play (state " + std::to_string(m_playState) + (m_prerolled ? ", prerolled" : "") +
+          (m_holding ? ", held" : "") + ")");
   if (!m_playbin || m_openState == kOpenUndefined || m_playState == kPlaying) return;
   SetPlayState(kPlaying);
   // Before the preroll the start waits for it, so that a seek asked for
@@ -329,6 +334,7 @@ void COcx1_player::Impl::Play() {
 }
 
 void COcx1_player::Impl::HoldSound(bool hold) {
+  if (TraceOn() && hold != m_holding) Trace(std::string("player: sound ") + (hold ? "held" : "let go"));
   if (hold == m_holding) return;
   m_holding = hold;
   if (!m_playbin || !m_prerolled || m_playState != kPlaying) return;
@@ -348,6 +354,7 @@ void COcx1_player::Impl::PauseStopped() {
 }
 
 void COcx1_player::Impl::Stop() {
+  if (TraceOn()) Trace("player: stop");
   if (!m_playbin || m_openState == kOpenUndefined) return;
   SetPlayState(kStopped);
   if (m_prerolled) {
@@ -368,6 +375,8 @@ double COcx1_player::Impl::Position() const {
 }
 
 void COcx1_player::Impl::SetPosition(double seconds) {
+  if (TraceOn())
+    Trace("player: position " + std::to_string(seconds) + (m_prerolled ? "" : " (after the preroll)"));
   if (!m_playbin || m_openState == kOpenUndefined) return;
   seconds = std::max(0.0, seconds);
   if (m_prerolled) {
@@ -418,7 +427,11 @@ void COcx1_player::Impl::Seek(double seconds) {
       GST_SEEK_TYPE_SET, ToNanoseconds(seconds), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
   m_seekSeqnum = gst_event_get_seqnum(seek);
   m_probeArmed = true;
+  const guint32 seqnum = m_seekSeqnum;
   if (!gst_element_send_event(m_playbin, seek)) m_seekSeqnum = GST_SEQNUM_INVALID;
+  if (TraceOn())
+    Trace("player: seek " + std::to_string(seqnum) + " to " + std::to_string(seconds) +
+          (m_seekSeqnum == GST_SEQNUM_INVALID ? " refused" : " sent"));
 }
 
 void COcx1_player::Impl::SetPlayState(int state) {
@@ -479,6 +492,10 @@ void COcx1_player::Impl::HandleAsyncDone() {
   if (m_prerolled) return;
   // The medium is open: make the seek and rate asked for meanwhile, then
   // start when play was asked for.
+  if (TraceOn())
+    Trace("player: prerolled, " +
+          (m_seekPending ? "seeks to " + std::to_string(m_seekTarget) : std::string("no seek")) +
+          (m_playState == kPlaying ? ", plays" : "") + (m_holding ? ", held" : ""));
   m_prerolled = true;
   m_openState = kMediaOpen;
   if (m_seekPending || m_rate != 1.0) Seek(m_seekTarget);
@@ -486,6 +503,7 @@ void COcx1_player::Impl::HandleAsyncDone() {
 }
 
 void COcx1_player::Impl::HandleEndOfStream() {
+  if (TraceOn()) Trace("player: end of stream");
   // An end that was already on the bus when the reader stopped or paused is old news.
   if (m_openState != kMediaOpen || m_playState != kPlaying) return;
   // Like a stop at the end: ended, then stopped at 0 with the medium open.
@@ -519,10 +537,26 @@ GstPadProbeReturn COcx1_player::Impl::OnSinkData(GstPad* pad, GstPadProbeInfo* i
     return (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
   if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) self->m_sinkSegmentSeqnum = gst_event_get_seqnum(event);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+      self->m_sinkSegmentSeqnum = gst_event_get_seqnum(event);
+      if (TraceOn()) {
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        Trace("sink: segment " + std::to_string(gst_event_get_seqnum(event)) + " from " +
+              std::to_string(ToSeconds(static_cast<gint64>(segment->start))));
+      }
+    }
     return GST_PAD_PROBE_OK;
   }
   const guint32 segment_seqnum = self->m_sinkSegmentSeqnum.load();
+  if (TraceOn() && self->m_landedSeqnum.load() != segment_seqnum) {
+    GstBuffer* first = (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST)
+                           ? gst_buffer_list_get(GST_PAD_PROBE_INFO_BUFFER_LIST(info), 0)
+                           : GST_PAD_PROBE_INFO_BUFFER(info);
+    if (first)
+      Trace("sink: first buffer of segment " + std::to_string(segment_seqnum) + " at " +
+            std::to_string(ToSeconds(static_cast<gint64>(GST_BUFFER_PTS(first)))));
+  }
   self->m_landedSeqnum = segment_seqnum;
   // The armed probe reports the first buffer of the last seek's own segment,
   // so a buffer of the old place that was already on its way is not taken

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "platform/js_escape.h"
+#include "platform/trace.h"
 #include "platform/web_script.h"
 #include "platform/web_scroll.h"
 #include "player/book/book_file_lookup.h"
@@ -284,7 +285,9 @@ std::optional<std::string> CExplorer1_textview::RunScript(const std::string& scr
     wxLogNull quiet;
     // The wait for the result turns the event loop (see ScriptRunning).
     ++g_scriptDepth;
+    if (TraceOn()) Trace("text view: script waits (" + std::to_string(g_scriptDepth) + ")");
     ok = RunScriptAndWait(view, wxString::FromUTF8(script), &output);
+    if (TraceOn()) Trace("text view: script answered (" + std::to_string(g_scriptDepth) + ")");
     --g_scriptDepth;
   }
   if (!ok) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/gst_audio.h"
+#include "platform/trace.h"
 #include "player/book/folders.h"
 
 namespace {
@@ -190,6 +191,7 @@ bool StartNextTurn() {
     const std::string path = std::move(turns.waiting.front());
     turns.waiting.pop_front();
     if (!Player().Play(path, false)) continue;
+    if (TraceOn()) Trace("prompt: " + path.substr(path.rfind('/') + 1) + " plays");
     const double seconds = WaveSeconds(path);
     const double limit = (seconds > 0.0 ? seconds : kUnknownLengthSeconds) + kEndGraceSeconds;
     turns.guard = g_timeout_add(static_cast<guint>(limit * 1000), &OnGuardOver, nullptr);
@@ -209,11 +211,13 @@ void OnPromptEnded() {
   if (StartNextTurn()) return;
   std::function<void()> done = std::move(turns.done);
   DropTurns();
+  Trace("prompt: the last of the turns has ended");
   if (done) done();
 }
 
 // GUI thread: no end was seen in time.
 gboolean OnGuardOver(gpointer) {
+  Trace("prompt: no end seen in time, cut off");
   Turns().guard = 0;
   Player().Stop();
   OnPromptEnded();

@@ -583,6 +583,7 @@ bool CFennick2Dlg::OnCommandMessage(uint32_t id, std::string& error) {
   }
   // The window's pending calls go with it, so a close meanwhile runs nothing.
   CallAfter([this, id, isButton, greyed] {
+    if (TraceOn()) OpenTrace("command " + std::to_string(id) + " from the bus");
     if (isButton) {
       if (wxWindow* button = FindWindow(static_cast<int>(id))) {
         wxCommandEvent click(wxEVT_BUTTON, static_cast<int>(id));

@@ -277,7 +277,7 @@ TEST(ReaderPathsProgram, TheHeadingButtonsMoveToTheNextAndPreviousHeadingWhichIs
       // The level sound first, then the heading's first phrase.
       std::string what;
       const double at = HeardAfter(run, step.heading, 0, 4.0, &what);
-      EXPECT_GE(at, 0.0) << "the heading's first phrase was not heard; " << what;
+      EXPECT_GE(at, 0.0) << "the heading's first phrase was not heard; " << what << "\n" << run.Stderr();
       EXPECT_LT(at, 3.5);
     }
     ASSERT_TRUE(run.Keys("space"));

@@ -5,15 +5,13 @@
 # Usage: atspi_caret.py NAME [application name]
 import sys
 
-from atspi_common import PLAYER, application, each
+from atspi_common import PLAYER, named
 
-name = sys.argv[1]
-app = application(sys.argv[2] if len(sys.argv) > 2 else PLAYER)
-if app is None:
+nodes = named(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else PLAYER)
+if nodes is None:
     sys.exit(1)
-for node in each(app):
+for node in nodes:
     try:
-        if node.name == name and node.getRoleName() != "label":
-            print("%s\t%d" % (node.getRoleName(), node.queryText().caretOffset))
+        print("%s\t%d" % (node.getRoleName(), node.queryText().caretOffset))
     except Exception:
         pass

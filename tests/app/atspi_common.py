@@ -40,6 +40,22 @@ def each(node, depth_limit=40, depth=0, into_pages=True):
         yield from each(child, depth_limit, depth + 1, into_pages)
 
 
+def named(name, app_name=PLAYER):
+    """The application's objects that carry that accessible name, labels
+    left out, in tree order; None when the application is not there."""
+    app = application(app_name)
+    if app is None:
+        return None
+    found = []
+    for node in each(app):
+        try:
+            if node.name == name and node.getRoleName() != "label":
+                found.append(node)
+        except Exception:
+            pass
+    return found
+
+
 def find(node, matches, depth_limit=40, into_pages=True):
     """The first object at or below node for which matches(object) holds, or None."""
     for found in each(node, depth_limit, into_pages=into_pages):

@@ -7,17 +7,14 @@ import sys
 
 import pyatspi
 
-from atspi_common import PLAYER, application, each
+from atspi_common import PLAYER, named
 
-name = sys.argv[1]
-app = application(sys.argv[2] if len(sys.argv) > 2 else PLAYER)
-if app is None:
+nodes = named(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else PLAYER)
+if nodes is None:
     sys.exit(1)
-for node in each(app):
+for node in nodes:
     try:
-        role = node.getRoleName()
-        if node.name == name and role != "label":
-            states = [pyatspi.stateToString(s) for s in node.getState().getStates()]
-            print("%s\t%s" % (role, ",".join(states)))
+        states = [pyatspi.stateToString(s) for s in node.getState().getStates()]
+        print("%s\t%s" % (node.getRoleName(), ",".join(states)))
     except Exception:
         pass

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,12 @@ using test_process::ReadOutput;
 using test_process::SetVar;
 using test_process::Spawn;
 using test_process::Stop;
+
+// Whether one of the lines holds part.
+bool AnyHolds(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
 
 template <typename F>
 bool Poll(F done, int ms) {
@@ -242,33 +249,15 @@ std::vector<ScreenReader::Key> ScreenReader::KeysPressed(size_t from) const {
 }
 
 bool ScreenReader::WaitForSpoken(const std::string& part, size_t from, int ms) const {
-  return Poll(
-      [&] {
-        for (const std::string& said : Spoken(from))
-          if (said.find(part) != std::string::npos) return true;
-        return false;
-      },
-      ms);
+  return Poll([&] { return AnyHolds(Spoken(from), part); }, ms);
 }
 
 bool ScreenReader::WaitForBraille(const std::string& part, size_t from, int ms) const {
-  return Poll(
-      [&] {
-        for (const std::string& shown : Braille(from))
-          if (shown.find(part) != std::string::npos) return true;
-        return false;
-      },
-      ms);
+  return Poll([&] { return AnyHolds(Braille(from), part); }, ms);
 }
 
 bool ScreenReader::WaitForVoiced(const std::string& part, size_t from, int ms) const {
-  return Poll(
-      [&] {
-        for (const std::string& said : Voiced(from))
-          if (said.find(part) != std::string::npos) return true;
-        return false;
-      },
-      ms);
+  return Poll([&] { return AnyHolds(Voiced(from), part); }, ms);
 }
 
 bool ScreenReader::WaitForKey(const std::string& name, size_t from, int ms) const {

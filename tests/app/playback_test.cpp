@@ -143,9 +143,15 @@ TEST_F(Playback, ContiguousClipsPlayOnWithoutAGap) {
   W().MediaPlayer.SetAudioSink(capture.Sink(true));
   W().MediaPlayer.SetFirstBufferProbe([&](double) { ++starts; });
   OpenThroughDialog(book.folder);
-  ASSERT_TRUE(
-      PumpUntil([&] { return Mark() == 0 && PlayState() == COcx1_player::kPlaying && starts > 0; }, 5000));
-  PumpFor(200);
+  // Counted from the moment the first phrase is heard: its clip sought to
+  // at the open has landed once the position runs on past its beginning (the
+  // player gives the target while a seek is on its way).
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return Mark() == 0 && PlayState() == COcx1_player::kPlaying && starts > 0 &&
+               Position() > std::atof(Cell(0, par_col::kBegin).c_str()) + 0.05;
+      },
+      15000));
   const int startsAtFirst = starts;
   ASSERT_TRUE(PumpUntil([&] { return Mark() == 2; }, 15000));
   PumpFor(300);

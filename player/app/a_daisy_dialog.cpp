@@ -9,7 +9,7 @@
 
 #include "platform/gtk_widgets.h"
 #include "platform/prompts.h"
-#include "player/app/open_trace.h"
+#include "platform/trace.h"
 #include "player/app/ui_texts.h"
 #include "player/book/folders.h"
 
@@ -73,9 +73,9 @@ int CA_Daisy::ShowModal() {
   // The reading starts one second after the dialog is shown.
   m_timer.StartOnce(1000);
   CallAfter([this] { Raise(); });
-  OpenTrace("reading dialog shown");
+  Trace("reading dialog shown");
   const int result = wxDialog::ShowModal();
-  OpenTrace("reading dialog gone, " + std::string(result == wxID_OK ? "read" : "not read"));
+  Trace("reading dialog gone, " + std::string(result == wxID_OK ? "read" : "not read"));
   return result;
 }
 
@@ -83,7 +83,7 @@ void CA_Daisy::OnTimer(wxTimerEvent&) {
   if (m_reading || m_done) return;
   m_timer.Stop();
   m_reading = true;
-  OpenTrace(std::string("reading the book, in the dialog's own loop: ") + (IsModal() ? "yes" : "no"));
+  Trace(std::string("reading the book, in the dialog's own loop: ") + (IsModal() ? "yes" : "no"));
   m_group->SetLabel(wxString::FromUTF8(UiTexts[1]));
   SetTitle(wxString::FromUTF8(UiTexts[4]));
   // The reading lets no event through (no other code may touch the tables
@@ -95,8 +95,8 @@ void CA_Daisy::OnTimer(wxTimerEvent&) {
   // Keys typed during the reading are still queued for this dialog, which
   // goes away now: take them in while it is there, and nothing else.
   TakeInQueuedKeys();
-  OpenTrace("book read (" + std::to_string(result) + "), " + std::to_string(m_typed.size()) +
-            " keys typed meanwhile");
+  Trace("book read (" + std::to_string(result) + "), " + std::to_string(m_typed.size()) +
+        " keys typed meanwhile");
   EndModal(result == kNccRead ? wxID_OK : wxID_CANCEL);
 }
 
@@ -105,8 +105,7 @@ void CA_Daisy::OnClose(wxCloseEvent& event) {
   // not open; the dialog has no button that Enter or Escape could press.
   // Whoever asked wants the player closed: that is done when the book is open.
   m_closeAsked = true;
-  OpenTrace(std::string("close asked in the reading dialog, ") + (m_done ? "after" : "before") +
-            " the reading");
+  Trace(std::string("close asked in the reading dialog, ") + (m_done ? "after" : "before") + " the reading");
   if (event.CanVeto() && !m_done) event.Veto();
 }
 

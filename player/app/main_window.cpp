@@ -20,12 +20,12 @@
 #include "platform/desktop_window.h"
 #include "platform/gtk_widgets.h"
 #include "platform/prompts.h"
+#include "platform/trace.h"
 #include "platform/ui_sound.h"
 #include "platform/x11_windows.h"
 #include "player/app/about_dialog.h"
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
-#include "player/app/open_trace.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
 
@@ -381,8 +381,8 @@ bool CFennick2Dlg::OnInitDialog() {
 }
 
 void CFennick2Dlg::ExitPlayer() {
-  OpenTrace(std::string("close: asked") + (m_closing ? ", already closing" : "") +
-            (m_destroyHandled ? ", already gone" : "") + (m_opening > 0 ? ", while a book opens" : ""));
+  Trace(std::string("close: asked") + (m_closing ? ", already closing" : "") +
+        (m_destroyHandled ? ", already gone" : "") + (m_opening > 0 ? ", while a book opens" : ""));
   if (m_closing || m_destroyHandled) return;
   // A book that is opening blocks the window or runs a dialog of its own:
   // the close is done as soon as the opening is over (OpenBook).
@@ -460,14 +460,14 @@ void CFennick2Dlg::FinishClose() {
   // this window afterwards: it goes only once no such loop runs.
   if (CExplorer1_textview::ScriptRunning() || ModalDepth::Count() > 0) {
     if (!m_finishTimer)
-      OpenTrace(std::string("close: waiting for ") +
-                (CExplorer1_textview::ScriptRunning() ? "a script of the page" : "a modal loop"));
+      Trace(std::string("close: waiting for ") +
+            (CExplorer1_textview::ScriptRunning() ? "a script of the page" : "a modal loop"));
     if (!m_finishTimer) m_finishTimer = std::make_unique<CallbackTimer>([this] { FinishClose(); });
     m_finishTimer->StartOnce(20);
     return;
   }
   if (m_finishTimer) m_finishTimer->Stop();
-  OpenTrace("close: the window goes");
+  Trace("close: the window goes");
   Destroy();
 }
 
@@ -583,7 +583,7 @@ bool CFennick2Dlg::OnCommandMessage(uint32_t id, std::string& error) {
   }
   // The window's pending calls go with it, so a close meanwhile runs nothing.
   CallAfter([this, id, isButton, greyed] {
-    if (TraceOn()) OpenTrace("command " + std::to_string(id) + " from the bus");
+    if (TraceOn()) Trace("command " + std::to_string(id) + " from the bus");
     if (isButton) {
       if (wxWindow* button = FindWindow(static_cast<int>(id))) {
         wxCommandEvent click(wxEVT_BUTTON, static_cast<int>(id));

@@ -9,10 +9,10 @@
 
 #include "platform/gtk_widgets.h"
 #include "platform/prompts.h"
+#include "platform/trace.h"
 #include "player/app/a_daisy_dialog.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
-#include "player/app/open_trace.h"
 #include "player/app/toc_tree_view.h"
 #include "player/app/ui_texts.h"
 #include "player/book/last_book_file.h"
@@ -78,14 +78,14 @@ bool CFennick2Dlg::OpenBook(bool playTitleClip, std::optional<int> resumeHeading
   bool opened;
   {
     CloseRequestWatch watch(this, [this] {
-      OpenTrace("close: asked behind the opening");
+      Trace("close: asked behind the opening");
       m_closePending = true;
     });
     opened = ReadAndResumeBook(playTitleClip, resumeHeading, typed);
   }
   if (--m_opening > 0) return opened;
-  OpenTrace("opened: " + std::string(opened ? "yes" : "no") + ", " + std::to_string(typed.size()) +
-            " keys to do, close " + (m_closePending ? "asked" : "not asked"));
+  Trace("opened: " + std::string(opened ? "yes" : "no") + ", " + std::to_string(typed.size()) +
+        " keys to do, close " + (m_closePending ? "asked" : "not asked"));
   for (const wxKeyEvent& key : typed) {
     if (m_closing) break;
     TranslateAccelerator(key);
@@ -128,10 +128,10 @@ bool CFennick2Dlg::ReadAndResumeBook(bool playTitleClip, std::optional<int> resu
   BookOpen = true;
   // 6. The spoken title, heard in full (unless the reader asked to close).
   if (playTitleClip && !m_closePending) {
-    OpenTrace("title clip");
+    Trace("title clip");
     PlayTitleClip();
   }
-  OpenTrace("going to the reading position");
+  Trace("going to the reading position");
   // 7.
   if (resumeHeading)
     SelectHeadingById(*resumeHeading);

@@ -10,11 +10,11 @@
 
 #include "platform/mci_commands.h"
 #include "platform/text_view.h"
+#include "platform/trace.h"
 #include "platform/ui_sound.h"
 #include "player/app/control_ids.h"
 #include "player/app/global_settings.h"
 #include "player/app/main_window.h"
-#include "player/app/open_trace.h"
 #include "player/app/popup_panel.h"
 #include "player/app/toc_tree_view.h"
 #include "player/app/ui_texts.h"
@@ -108,9 +108,9 @@ void CFennick2Dlg::PlayParRow(const RowChange& change) {
   const std::string clipEndText = ParList.GetItemText(row, par_col::kEnd);
   const std::string skip = ParList.GetItemText(row, par_col::kSkip);
   if (TraceOn())
-    OpenTrace("row " + std::to_string(row) + " of heading " + treeId + " (tree at " +
-              std::to_string(toc::HeadingIndex(TocTree, heading)) + "): " + audio + " from " + clipBeginText +
-              (CExplorer1_textview::ScriptRunning() ? ", inside a script's wait" : ""));
+    Trace("row " + std::to_string(row) + " of heading " + treeId + " (tree at " +
+          std::to_string(toc::HeadingIndex(TocTree, heading)) + "): " + audio + " from " + clipBeginText +
+          (CExplorer1_textview::ScriptRunning() ? ", inside a script's wait" : ""));
 
   // 3. Keep the page list in step.
   ShowPageOfPhrase(textId, parId);
@@ -262,8 +262,8 @@ void CFennick2Dlg::GoToHeading() {
   if (!item.IsOk()) return;
   const int index = toc::HeadingIndex(TocTree, item);
   if (TraceOn())
-    OpenTrace("heading " + std::to_string(index) + " starts" +
-              (CExplorer1_textview::ScriptRunning() ? ", inside a script's wait" : ""));
+    Trace("heading " + std::to_string(index) + " starts" +
+          (CExplorer1_textview::ScriptRunning() ? ", inside a script's wait" : ""));
   const int level = toc::Level(TocTree, item);
   // 2, 3. The heading's sounds, each heard in full before the heading's
   //       first phrase. The window goes on answering meanwhile: the player
@@ -387,14 +387,14 @@ void CFennick2Dlg::OnWatchTimer() {
       if (controls && ClipEnd <= controls->get_currentPosition()) {
         const int mark = ParList.GetSelectionMark();
         if (ParList.GetItemText(mark + 1, par_col::kTreeId) == ParList.GetItemText(mark, par_col::kTreeId)) {
-          if (TraceOn()) OpenTrace("timer 2: clip of row " + std::to_string(mark) + " heard");
+          if (TraceOn()) Trace("timer 2: clip of row " + std::to_string(mark) + " heard");
           NextPhrase();
         } else if (ParList.GetItemText(mark + 1, par_col::kAudio) ==
                    ParList.GetItemText(mark, par_col::kAudio)) {
           // The heading's last clip is over, and its file goes on with the
           // next heading: that is the end of this heading, which the file's
           // own end would come only after the next heading had been heard.
-          OpenTrace("timer 2: the heading's last clip heard, its file goes on");
+          Trace("timer 2: the heading's last clip heard, its file goes on");
           controls->stop();
         }
       }
@@ -405,8 +405,8 @@ void CFennick2Dlg::OnWatchTimer() {
       // until the reader asks (ContinueAfterStop, a phrase key, a jump).
       if (m_readerStopped) break;
       if (TraceOn())
-        OpenTrace(std::string("timer 2: stopped, the heading's end") +
-                  (CExplorer1_textview::ScriptRunning() ? ", inside a script's wait" : ""));
+        Trace(std::string("timer 2: stopped, the heading's end") +
+              (CExplorer1_textview::ScriptRunning() ? ", inside a script's wait" : ""));
       if (AutoPlay)
         GoToNextHeadingAtEnd();
       else

@@ -17,9 +17,9 @@
 
 #include "platform/js_escape.h"
 #include "platform/text_view.h"
+#include "platform/trace.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
-#include "player/app/open_trace.h"
 #include "player/app/ui_texts.h"
 #include "player/book/text_decoding.h"
 
@@ -279,7 +279,7 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   // phrase is marked when the new one has come.
   const std::optional<HtmlDocument> document = TextView->get_Document();
   if (!document) {
-    OpenTrace("phrase " + fragment + ": marked when the page has come");
+    Trace("phrase " + fragment + ": marked when the page has come");
     m_phrasePending = true;
     return;
   }
@@ -323,10 +323,10 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
       }
       memory.textFragment = fragment;
       memory.text = rest.empty() ? std::string() : rest.substr(1);
-      if (memory.text.empty()) OpenTrace("phrase " + fragment + ": no text in the page");
+      if (memory.text.empty()) Trace("phrase " + fragment + ": no text in the page");
       SetCurrentText(memory.text);
     } else {
-      OpenTrace("phrase " + fragment + ": not in the shown page " + location);
+      Trace("phrase " + fragment + ": not in the shown page " + location);
     }
     memory.lastFragment = fragment;
   }

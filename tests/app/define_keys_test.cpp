@@ -22,16 +22,10 @@
 #include "player/app/ui_texts.h"
 #include "player/book/folders.h"
 #include "support/gui_main_window.h"
+#include "support/temp_folder.h"
 #include "support/wx_test_env.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The "Keys" and "Config" lines of a profile, in file order.
 std::vector<std::string> ProfileLines(const std::string& path) {

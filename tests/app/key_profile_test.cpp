@@ -23,13 +23,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The default keys: command id and key value, as the profile must hold them.
 const std::vector<std::pair<int, std::string>> kExpectedDefaults = {
     {32840, "65\\4"}, {32772, "115\\4"}, {32780, "76\\4"}, {32774, "79\\2"}, {33012, "79\\0"},

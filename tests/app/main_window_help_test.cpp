@@ -18,13 +18,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The data size a finished wave capture gives; 0 while unfinished or missing.
 uint32_t CapturedBytes(const std::string& path) {
   const std::string bytes = ReadFile(path);

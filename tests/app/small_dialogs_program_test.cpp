@@ -18,6 +18,7 @@
 #include "support/book_spoken_book.h"
 #include "support/gui_program.h"
 #include "support/gui_program_runner.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -65,13 +66,6 @@ void OpenLastBook(ProgramSession& session, OpenedPlayer& player) {
   ASSERT_TRUE(WaitUntil([&] { return !WindowObjects(session, "KEL - KEL Orvane").empty(); }, 30000))
       << "registered over AT-SPI";
   session.Run("xdotool windowfocus --sync " + std::to_string(player.window) + " key alt+l");
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(SmallDialogsProgram, EveryControlHasANameAndRoleAndTheBusyNoticeIsToldToTheScreenReader) {

@@ -8,7 +8,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "player/book/enigma.h"
+#include "support/book_data_files.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -141,34 +141,25 @@ TEST(BookFinder, DiscIndexGivesItsBooksInItsOrder) {
 // and, where the machine allows, with a file system of its own mounted on
 // mountPoint holding a book. Returns the folders found, one a line.
 std::vector<std::string> SearchAsUser(const std::string& root, const std::string& mountPoint, bool* mounted) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    char flag = '0';
-    if (geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
-        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") == 0) {
-      std::ofstream(mountPoint + "/ncc.html") << Ncc("On another file system");
-      flag = '1';
-    }
-    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(2);
-    std::vector<std::string> folders;
-    SearchBooks(root, folders);
-    std::string out(1, flag);
-    for (const std::string& f : folders) out += f + "\n";
-    if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(3);
-    _exit(0);
-  }
-  close(fds[1]);
   std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const int status = RunInChildForOutput(
+      [&](std::string* out) {
+        char flag = '0';
+        if (geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") == 0) {
+          std::ofstream(mountPoint + "/ncc.html") << Ncc("On another file system");
+          flag = '1';
+        }
+        if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) return 2;
+        std::vector<std::string> folders;
+        SearchBooks(root, folders);
+        *out = std::string(1, flag);
+        for (const std::string& f : folders) *out += f + "\n";
+        return 0;
+      },
+      &text);
+  EXPECT_EQ(status, 0);
   if (text.empty()) return {};
   *mounted = text[0] == '1';
   std::vector<std::string> lines;

@@ -31,13 +31,6 @@ ToolRun RunTool(const std::string& folder) {
   return run;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class RealBook : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RealBook, ReadsAsTheGoldenFileSays) {

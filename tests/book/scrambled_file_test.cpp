@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "player/book/enigma.h"
+#include "support/book_data_files.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -27,16 +28,6 @@ std::string Scrambled(const Lines& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += enigma.Scramble(line) + "\r\n";
   return bytes;
-}
-
-// Runs body in a child process and returns its exit status (-1 when it did
-// not exit normally).
-int InChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Only the files a test made itself, besides the temporary files a failed
@@ -123,7 +114,7 @@ TEST(ScrambledFile, FailedWriteKeepsTheOldFile) {
       {"a read-only folder",
        [&](const std::string& folder, const std::string& path) {
          // Root may write anywhere: the writer then runs as nobody in a folder of root's.
-         return InChild([&] {
+         return RunInChild([&] {
                   if (geteuid() == 0) {
                     chmod(folder.c_str(), 0755);
                     if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) return 2;
@@ -135,7 +126,7 @@ TEST(ScrambledFile, FailedWriteKeepsTheOldFile) {
        }},
       {"a full disk",
        [&](const std::string&, const std::string& path) {
-         return InChild([&] {
+         return RunInChild([&] {
                   signal(SIGXFSZ, SIG_IGN);
                   const rlimit limit = {4096, 4096};
                   setrlimit(RLIMIT_FSIZE, &limit);

@@ -6,7 +6,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/book_data_files.h"
 #include "support/gui_zip_archives.h"
 #include "support/temp_folder.h"
 
@@ -28,11 +28,6 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
     if (!item.is_directory()) files.push_back(fs::relative(item.path(), folder).string());
   std::sort(files.begin(), files.end());
   return files;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(ZipBook, EntriesLandBelowTheTargetWithTheirFolders) {
@@ -166,33 +161,23 @@ TEST(ZipBook, AFullDiskStopsTheImport) {
   for (char& c : noise) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
   ASSERT_TRUE(MakeZip(zip, {{"small.txt", "fits"}, {"big.mp3", noise}, {"after.txt", "never"}}));
   fs::create_directory(temp.Path() + "full");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string target = temp.Path() + "full";
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", target.c_str(), "tmpfs", 0, "size=1m") != 0)
-      _exit(77);
-    std::ofstream(target + "/big.mp3") << "earlier";
-    const ZipExtractionReport r = ExtractZipBook(zip, target + "/");
-    std::string out =
-        std::to_string(static_cast<int>(r.result)) + "\n" + ReadFile(target + "/big.mp3") + "\n";
-    for (const auto& item : fs::directory_iterator(target)) out += item.path().filename().string() + "\n";
-    if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(3);
-    _exit(0);
-  }
-  close(fds[1]);
   std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small file system here";
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const int status = RunInChildForOutput(
+      [&](std::string* out) {
+        const std::string target = temp.Path() + "full";
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", target.c_str(), "tmpfs", 0, "size=1m") != 0)
+          return 77;
+        std::ofstream(target + "/big.mp3") << "earlier";
+        const ZipExtractionReport r = ExtractZipBook(zip, target + "/");
+        *out = std::to_string(static_cast<int>(r.result)) + "\n" + ReadFile(target + "/big.mp3") + "\n";
+        for (const auto& item : fs::directory_iterator(target))
+          *out += item.path().filename().string() + "\n";
+        return 0;
+      },
+      &text);
+  if (status == 77) GTEST_SKIP() << "no mount namespace for a small file system here";
+  ASSERT_EQ(status, 0);
   std::istringstream lines(text);
   std::string result, earlier;
   std::getline(lines, result);

@@ -27,6 +27,28 @@ int RunInChild(const std::function<int()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int RunInChildForOutput(const std::function<int(std::string* out)>& body, std::string* out) {
+  out->clear();
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string text;
+    const int result = body(&text);
+    if (result != 0) _exit(result);
+    _exit(write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3);
+  }
+  close(fds[1]);
+  // Read before waiting: a long text fills the pipe and holds the child up.
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out->append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 bool RunWithReadOnlyFolder(const std::string& folder, const std::function<bool()>& body) {
   const int status = RunInChild([&] {
     if (geteuid() == 0) {

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the tests of the player's data files: a private DataFolder,
-// a child process, and a folder the child cannot write to.
+// a child process (also one that hands back a text), and a folder the child cannot write to.
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +22,11 @@ class ScopedDataFolder {
 
 // Runs body in a forked child; its exit status, or -1 when it did not exit.
 int RunInChild(const std::function<int()>& body);
+
+// Runs body in a forked child that hands back a text: what body wrote into
+// *out when it returned 0 (a status of its own otherwise, or 3 when the text
+// could not be handed back). The status as RunInChild gives it; the text in *out.
+int RunInChildForOutput(const std::function<int(std::string* out)>& body, std::string* out);
 
 // Runs body in a child that may not write into folder (made read-only for
 // it; as root, the child runs as nobody). Returns body's result.

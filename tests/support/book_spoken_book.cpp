@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include "support/temp_folder.h"
+
 namespace spoken_book {
 namespace {
 
@@ -20,13 +22,6 @@ std::string Quote(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

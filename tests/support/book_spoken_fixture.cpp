@@ -7,16 +7,10 @@
 #include <sstream>
 
 #include "support/book_reading.h"
+#include "support/temp_folder.h"
 
 namespace spoken_fixture {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 int Seconds(const std::string& clock) {
   int h = 0, m = 0, s = 0;

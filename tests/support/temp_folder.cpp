@@ -28,9 +28,11 @@ std::string TempFolder::Write(const std::string& relative, const std::string& by
   return full.string();
 }
 
-std::string TempFolder::Read(const std::string& relative) const {
-  std::ifstream in(fs::path(m_path) / relative, std::ios::binary);
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+std::string TempFolder::Read(const std::string& relative) const { return ReadFile(m_path + relative); }

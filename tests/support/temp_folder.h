@@ -3,6 +3,9 @@
 // Tests build their small books and data folders in it.
 #include <string>
 
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+
 class TempFolder {
  public:
   TempFolder();

@@ -1,9 +1,12 @@
 #include "support/update_fixtures.h"
 
+#include <arpa/inet.h>
 #include <minizip/zip.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,18 @@
 #ifndef KEL_SOURCE_DIR
 #error KEL_SOURCE_DIR must name the source tree
 #endif
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
 
 UpdateServer::UpdateServer() {
   std::filesystem::create_directories(m_root.Path() + "updates");

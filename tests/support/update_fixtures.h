@@ -17,6 +17,9 @@
 
 #include "support/temp_folder.h"
 
+// A port on 127.0.0.1 that nothing listens on.
+int FreePort();
+
 class UpdateServer {
  public:
   UpdateServer();

@@ -3,14 +3,11 @@
 // the test's update server on 127.0.0.1): the silent check at start, the
 // check from the menu, the question, and the hand-over to the updater, after
 // which the player comes back with the book where it was.
-#include <arpa/inet.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,18 +46,6 @@ std::vector<std::string> Settings(const PlayerRun& run, bool checkAtStart) {
       "1",  "#ff8000",  "0", "0", "0", "#ff8000",       // the highlight
       "1",                                              // English
       "0",  "1",        "0", "0", "1", "3",       "1", run.DataPath("ZipTemp/"), checkAtStart ? "1" : "0"};
-}
-
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 // A program folder of the test's own: a copy of the player (it finds its

@@ -2,10 +2,7 @@
 // real HTTP server on 127.0.0.1.
 #include "updater/update_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -177,19 +174,6 @@ TEST(UpdateHostSetting, DefaultServerWhenTheIniNamesNone) {
   EXPECT_EQ(update::ReadServerAddress(folder.Path() + "Updater.ini")->port, 8123);
   folder.Write("Updater.ini", "[Config]\nUpdateHost=localhost:none\n");
   EXPECT_FALSE(update::ReadServerAddress(folder.Path() + "Updater.ini"));
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 class IdRequestTest : public testing::Test {

@@ -30,7 +30,9 @@ constexpr int kRate = audio_fixtures::kCaptureRate;
 // after 0 s, and every clip of it follows on from the one before; it ends
 // with that file. "river" is in the middle phrase of heading 0 (found by the
 // search in the text), "lantern" in the second phrase of heading 1 only
-// (found by the book search).
+// (found by the book search). The last heading is long too: on a slow
+// machine a test may take some seconds between two presses, and a heading
+// that ended meanwhile would start the book over under it.
 spoken_book::Book PathsBookText() {
   spoken_book::Book b;
   b.title = "Paths book";
@@ -46,7 +48,8 @@ spoken_book::Book PathsBookText() {
         "Gardens close the second chapter after a good while of slow speech."},
        "w0.mp3"},
       {1,
-       {"Final chapter.", "Windows open onto one long sentence of its own, spoken slowly to the end."},
+       {"Final chapter.", "Windows open onto one long sentence of its own, spoken slowly to the end.",
+        "Harbours keep the closing sentence of the book, which also takes a good while to say."},
        "w2.mp3"},
   };
   return b;
@@ -179,6 +182,27 @@ double HeardAfter(PlayerRun& run, int heading, int phrase, double seconds, std::
   return at;
 }
 
+// Waits until the phrase is heard within the first `seconds` of sound after
+// the key, for at most `seconds` + 0.5 s of sound, and gives where (-1: not
+// there, and what was heard in *what). Unlike HeardAfter it returns as soon
+// as the phrase is heard, so that a reader's next press follows while the
+// heading still plays, also where each look at the sound is slow.
+double HeardOnceAfter(PlayerRun& run, int heading, int phrase, double seconds, std::string* what) {
+  const size_t enough = static_cast<size_t>((seconds + 0.5) * kRate);
+  std::vector<int16_t> heard;
+  double at = -1;
+  WaitUntil(
+      [&] {
+        heard = run.Audio().Samples();
+        const double within = std::min(seconds, static_cast<double>(heard.size()) / kRate - 0.5);
+        if (within > 0.5) at = HeardAt(heard, heading, phrase, within);
+        return at >= 0 || heard.size() >= enough;
+      },
+      60000, 200);
+  if (at < 0) *what = WhatWasHeard(heard, seconds);
+  return at;
+}
+
 TEST(ReaderPathsProgram, StopThenAPhraseKeyIsHeardFromThatPhraseAndNothingElseStarts) {
   const struct {
     const char* name;
@@ -271,12 +295,13 @@ TEST(ReaderPathsProgram, TheHeadingButtonsMoveToTheNextAndPreviousHeadingWhichIs
         {kIdButtonPreviousHeading, 0},
     };
     for (const auto& step : steps) {
-      SCOPED_TRACE("to heading " + std::to_string(step.heading));
+      SCOPED_TRACE(std::string(step.button == kIdButtonNextHeading ? "next" : "previous") +
+                   " heading button, to heading " + std::to_string(step.heading));
       run.Audio().Clear();
       ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(step.button)));
       // The level sound first, then the heading's first phrase.
       std::string what;
-      const double at = HeardAfter(run, step.heading, 0, 4.0, &what);
+      const double at = HeardOnceAfter(run, step.heading, 0, 4.0, &what);
       EXPECT_GE(at, 0.0) << "the heading's first phrase was not heard; " << what << "\n" << run.Stderr();
       EXPECT_LT(at, 3.5);
     }

@@ -145,7 +145,10 @@ void OpenAndHear(PlayerRun& run, int heading, int phrase) {
   run.Audio().Clear();
   ASSERT_TRUE(run.Keys("alt+l"));
   // The title clip comes first, and may run on a moment past its end into
-  // the book's next phrase: only what follows it counts.
+  // the book's next phrase: only what follows it counts. Without heading
+  // sounds the kept phrase may follow the title at once, its begin within
+  // that moment: it is looked for from a little later in it.
+  const double kPastTheTitle = 0.5;
   const size_t title = static_cast<size_t>((ClipOf(0, 0).End() + 0.3) * kRate);
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -153,7 +156,7 @@ void OpenAndHear(PlayerRun& run, int heading, int phrase) {
         if (all.size() <= title) return false;
         const std::vector<int16_t> heard(all.begin() + static_cast<long>(title), all.end());
         const double within = static_cast<double>(heard.size()) / kRate - 0.5;
-        return within > 0.5 && HeardAt(heard, heading, phrase, within) >= 0;
+        return within > 0.5 && HeardAtSlow(Quartered(heard), heading, phrase, within, kPastTheTitle) >= 0;
       },
       60000, 200))
       << "the kept phrase was not heard\n"
@@ -331,7 +334,7 @@ TEST(ReaderPathsProgram, ABookSearchHitInALaterPhraseOfAnotherHeadingIsHeardFrom
   // heading 1 is the hit's phrase, never the heading's first.
   std::string what;
   const double at = HeardAfter(run, 1, 1, 2.5, &what);
-  EXPECT_GE(at, 0.0) << "the hit's phrase was not heard; " << what;
+  EXPECT_GE(at, 0.0) << "the hit's phrase was not heard; " << what << "\n" << run.Stderr();
   EXPECT_LT(at, 2.0) << "not sought at once";
   EXPECT_LT(HeardAt(run.Audio().Samples(), 1, 0, 2.5), 0.0) << "heard from the heading's first phrase";
   EXPECT_EQ(hitStates("00"), "00") << "one hit: R and Shift+R greyed on it";

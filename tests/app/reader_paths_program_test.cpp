@@ -30,7 +30,9 @@ constexpr int kRate = audio_fixtures::kCaptureRate;
 // after 0 s, and every clip of it follows on from the one before; it ends
 // with that file. "river" is in the middle phrase of heading 0 (found by the
 // search in the text), "lantern" in the second phrase of heading 1 only
-// (found by the book search).
+// (found by the book search). The last heading is long too: on a slow
+// machine a test may take some seconds between two presses, and a heading
+// that ended meanwhile would start the book over under it.
 spoken_book::Book PathsBookText() {
   spoken_book::Book b;
   b.title = "Paths book";
@@ -46,7 +48,8 @@ spoken_book::Book PathsBookText() {
         "Gardens close the second chapter after a good while of slow speech."},
        "w0.mp3"},
       {1,
-       {"Final chapter.", "Windows open onto one long sentence of its own, spoken slowly to the end."},
+       {"Final chapter.", "Windows open onto one long sentence of its own, spoken slowly to the end.",
+        "Harbours keep the closing sentence of the book, which also takes a good while to say."},
        "w2.mp3"},
   };
   return b;
@@ -142,7 +145,10 @@ void OpenAndHear(PlayerRun& run, int heading, int phrase) {
   run.Audio().Clear();
   ASSERT_TRUE(run.Keys("alt+l"));
   // The title clip comes first, and may run on a moment past its end into
-  // the book's next phrase: only what follows it counts.
+  // the book's next phrase: only what follows it counts. Without heading
+  // sounds the kept phrase may follow the title at once, its begin within
+  // that moment: it is looked for from a little later in it.
+  const double kPastTheTitle = 0.5;
   const size_t title = static_cast<size_t>((ClipOf(0, 0).End() + 0.3) * kRate);
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -150,7 +156,7 @@ void OpenAndHear(PlayerRun& run, int heading, int phrase) {
         if (all.size() <= title) return false;
         const std::vector<int16_t> heard(all.begin() + static_cast<long>(title), all.end());
         const double within = static_cast<double>(heard.size()) / kRate - 0.5;
-        return within > 0.5 && HeardAt(heard, heading, phrase, within) >= 0;
+        return within > 0.5 && HeardAtSlow(Quartered(heard), heading, phrase, within, kPastTheTitle) >= 0;
       },
       60000, 200))
       << "the kept phrase was not heard\n"
@@ -176,6 +182,27 @@ double HeardAfter(PlayerRun& run, int heading, int phrase, double seconds, std::
   const std::vector<int16_t> heard = run.Audio().Samples();
   const double at = HeardAt(heard, heading, phrase, seconds);
   if (at < 0 && what) *what = WhatWasHeard(heard, seconds);
+  return at;
+}
+
+// Waits until the phrase is heard within the first `seconds` of sound after
+// the key, for at most `seconds` + 0.5 s of sound, and gives where (-1: not
+// there, and what was heard in *what). Unlike HeardAfter it returns as soon
+// as the phrase is heard, so that a reader's next press follows while the
+// heading still plays, also where each look at the sound is slow.
+double HeardOnceAfter(PlayerRun& run, int heading, int phrase, double seconds, std::string* what) {
+  const size_t enough = static_cast<size_t>((seconds + 0.5) * kRate);
+  std::vector<int16_t> heard;
+  double at = -1;
+  WaitUntil(
+      [&] {
+        heard = run.Audio().Samples();
+        const double within = std::min(seconds, static_cast<double>(heard.size()) / kRate - 0.5);
+        if (within > 0.5) at = HeardAt(heard, heading, phrase, within);
+        return at >= 0 || heard.size() >= enough;
+      },
+      60000, 200);
+  if (at < 0) *what = WhatWasHeard(heard, seconds);
   return at;
 }
 
@@ -271,12 +298,13 @@ TEST(ReaderPathsProgram, TheHeadingButtonsMoveToTheNextAndPreviousHeadingWhichIs
         {kIdButtonPreviousHeading, 0},
     };
     for (const auto& step : steps) {
-      SCOPED_TRACE("to heading " + std::to_string(step.heading));
+      SCOPED_TRACE(std::string(step.button == kIdButtonNextHeading ? "next" : "previous") +
+                   " heading button, to heading " + std::to_string(step.heading));
       run.Audio().Clear();
       ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(step.button)));
       // The level sound first, then the heading's first phrase.
       std::string what;
-      const double at = HeardAfter(run, step.heading, 0, 4.0, &what);
+      const double at = HeardOnceAfter(run, step.heading, 0, 4.0, &what);
       EXPECT_GE(at, 0.0) << "the heading's first phrase was not heard; " << what << "\n" << run.Stderr();
       EXPECT_LT(at, 3.5);
     }
@@ -306,7 +334,7 @@ TEST(ReaderPathsProgram, ABookSearchHitInALaterPhraseOfAnotherHeadingIsHeardFrom
   // heading 1 is the hit's phrase, never the heading's first.
   std::string what;
   const double at = HeardAfter(run, 1, 1, 2.5, &what);
-  EXPECT_GE(at, 0.0) << "the hit's phrase was not heard; " << what;
+  EXPECT_GE(at, 0.0) << "the hit's phrase was not heard; " << what << "\n" << run.Stderr();
   EXPECT_LT(at, 2.0) << "not sought at once";
   EXPECT_LT(HeardAt(run.Audio().Samples(), 1, 0, 2.5), 0.0) << "heard from the heading's first phrase";
   EXPECT_EQ(hitStates("00"), "00") << "one hit: R and Shift+R greyed on it";

@@ -190,6 +190,8 @@ std::string PlayerRun::Diagnosis() {
 }
 
 bool PlayerRun::WaitForAudio(double seconds, int timeoutMs) {
+  // Callers may work out the time left from a moment already past.
+  if (seconds <= 0) return true;
   const size_t wanted = m_audio.SampleCount() + static_cast<size_t>(seconds * audio_fixtures::kCaptureRate);
   return WaitUntil([&] { return m_audio.SampleCount() >= wanted; }, timeoutMs);
 }

@@ -107,7 +107,7 @@ class PlayerRun {
   std::string Diagnosis();
 
   // Waits until at least seconds of audio more than at the call were
-  // captured (false on timeout).
+  // captured (false on timeout); none at all for seconds of 0 or below.
   bool WaitForAudio(double seconds, int timeoutMs = 60000);
 
   // The player's data files, by name within its DataFolder.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/atk_class_function.h"
 #include "platform/js_escape.h"
 #include "platform/web_scroll.h"
 
@@ -41,19 +42,18 @@ const Native& TheNative() {
 // WebKit's own accessible of its widget (where the page's document hangs)
 // reports no states at all, so a screen reader that finds the focus on it
 // calls the help "grayed". Its class's state function is wrapped to give the
-// help's one (marked) those of a shown, enabled, focusable widget; only once
-// a probe shows that ATK calls the wrapper, else the class is left alone.
-// The state function follows GObject's class and ten functions of ATK's.
+// help's one (marked) those of a shown, enabled, focusable widget. The state
+// function follows ten functions of ATK's class.
 using RefStateSet = void* (*)(void*);
 constexpr std::size_t kRefStateSetSlot = 10;
-RefStateSet g_ownStates = nullptr;
-bool g_statesProbed = false;
+void* g_ownStates = nullptr;
+bool g_statesCalled = false;
 
 GQuark ShownWidgetQuark() { return g_quark_from_static_string("kel-help-view"); }
 
 void* StatesOfAShownWidget(void* accessible) {
-  g_statesProbed = true;
-  void* set = g_ownStates ? g_ownStates(accessible) : nullptr;
+  g_statesCalled = true;
+  void* set = g_ownStates ? reinterpret_cast<RefStateSet>(g_ownStates)(accessible) : nullptr;
   using AddStates = void (*)(void*, const int*, int);
   static const auto addStates = reinterpret_cast<AddStates>(dlsym(RTLD_DEFAULT, "atk_state_set_add_states"));
   if (set && addStates && g_object_get_qdata(G_OBJECT(accessible), ShownWidgetQuark())) {
@@ -63,22 +63,20 @@ void* StatesOfAShownWidget(void* accessible) {
   return set;
 }
 
-void GiveStates(void* accessible) {
+void AskStates(void* accessible) {
   using RefStates = void* (*)(void*);
   static const auto refStates = reinterpret_cast<RefStates>(dlsym(RTLD_DEFAULT, "atk_object_ref_state_set"));
-  if (!accessible || !refStates) return;
+  if (!refStates) return;
+  if (void* set = refStates(accessible)) g_object_unref(set);
+}
+
+void GiveStates(void* accessible) {
+  if (!accessible) return;
   g_object_set_qdata(G_OBJECT(accessible), ShownWidgetQuark(), GINT_TO_POINTER(1));
   // The class goes with its last object and comes anew with the next
   // window's: each new one is wrapped again.
-  auto* slot = reinterpret_cast<RefStateSet*>(reinterpret_cast<char*>(G_OBJECT_GET_CLASS(accessible)) +
-                                              sizeof(GObjectClass)) +
-               kRefStateSetSlot;
-  if (*slot == &StatesOfAShownWidget) return;
-  g_ownStates = *slot;
-  *slot = &StatesOfAShownWidget;
-  g_statesProbed = false;
-  if (void* set = refStates(accessible)) g_object_unref(set);
-  if (!g_statesProbed) *slot = g_ownStates;
+  atk_class::Wrap(accessible, kRefStateSetSlot, reinterpret_cast<void*>(&StatesOfAShownWidget), &g_ownStates,
+                  &g_statesCalled, &AskStates);
 }
 
 // Tab and Shift+Tab step through the page's links, round from the last to

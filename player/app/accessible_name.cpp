@@ -6,6 +6,8 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include "platform/atk_class_function.h"
+
 namespace {
 
 // The toolkit's accessibility layer (ATK, under GTK) is in the process with
@@ -124,19 +126,25 @@ using ValueText = std::string (*)(int);
 GQuark ValueTextQuark() { return g_quark_from_static_string("kel-value-text"); }
 
 // The class's own function, and where it sits in the class: get_attributes
-// follows GObject's class and the 24 functions ATK puts before it.
+// follows the 24 functions ATK puts before it.
 constexpr size_t kGetAttributesSlot = 24;
-AtkExtras::GetAttributes g_ownAttributes = nullptr;
-bool g_probed = false;
+void* g_ownAttributes = nullptr;
+bool g_attributesCalled = false;
 
-AtkExtras::GetAttributes* AttributesSlot(void* klass) {
-  return reinterpret_cast<AtkExtras::GetAttributes*>(static_cast<char*>(klass) + sizeof(GObjectClass)) +
-         kGetAttributesSlot;
+void FreeAttributes(GSList* set) {
+  for (GSList* at = set; at; at = at->next) {
+    auto* attribute = static_cast<AtkAttribute*>(at->data);
+    g_free(attribute->name);
+    g_free(attribute->value);
+    g_free(attribute);
+  }
+  g_slist_free(set);
 }
 
 GSList* AttributesWithValueText(void* accessible) {
-  g_probed = true;
-  GSList* set = g_ownAttributes ? g_ownAttributes(accessible) : nullptr;
+  g_attributesCalled = true;
+  GSList* set =
+      g_ownAttributes ? reinterpret_cast<AtkExtras::GetAttributes>(g_ownAttributes)(accessible) : nullptr;
   const auto text = reinterpret_cast<ValueText>(g_object_get_qdata(G_OBJECT(accessible), ValueTextQuark()));
   const AtkExtras& x = TheExtras();
   void* widget = text && x.accessibleWidget ? x.accessibleWidget(accessible) : nullptr;
@@ -147,33 +155,18 @@ GSList* AttributesWithValueText(void* accessible) {
   return g_slist_prepend(set, attribute);
 }
 
-// Wraps the function of the accessible's class, once, when the place found
-// for it is the one ATK calls; else puts it back and leaves the class alone.
+void AskAttributes(void* accessible) {
+  if (TheExtras().attributes) FreeAttributes(TheExtras().attributes(accessible));
+}
+
+// Wraps the function of the accessible's class, once.
 bool WrapAttributes(void* accessible) {
   static bool wrapped = false;
   if (wrapped) return true;
-  const AtkExtras& x = TheExtras();
-  if (!x.attributes) return false;
-  void* klass = G_OBJECT_GET_CLASS(accessible);
-  AtkExtras::GetAttributes* slot = AttributesSlot(klass);
-  g_ownAttributes = *slot;
-  *slot = &AttributesWithValueText;
-  g_probed = false;
-  if (GSList* set = x.attributes(accessible)) {
-    for (GSList* at = set; at; at = at->next) {
-      auto* attribute = static_cast<AtkAttribute*>(at->data);
-      g_free(attribute->name);
-      g_free(attribute->value);
-      g_free(attribute);
-    }
-    g_slist_free(set);
-  }
-  if (!g_probed) {
-    *slot = g_ownAttributes;
-    return false;
-  }
-  wrapped = true;
-  return true;
+  if (!TheExtras().attributes) return false;
+  wrapped = atk_class::Wrap(accessible, kGetAttributesSlot, reinterpret_cast<void*>(&AttributesWithValueText),
+                            &g_ownAttributes, &g_attributesCalled, &AskAttributes);
+  return wrapped;
 }
 
 }  // namespace

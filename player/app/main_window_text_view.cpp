@@ -3,14 +3,14 @@
 // repeats the phrase for braille displays, and links into SMIL files turned
 // into jumps.
 //
-// The marks live only in the web view's copy of the page. WebKit writes an
-// element's HTML back in its own form (an XHTML page adds the namespace to
-// every top-level tag, for one), so the phrase mark is found again by the tag
-// exactly as WebKit gave it back after marking, never by the tag we built:
-// that keeps exactly one phrase mark on the page. Search-term marks are put
-// around text only (never into tags, attribute values or entities), so that no
-// term can break the page; they carry an attribute of their own by which they
-// are taken away again.
+// The marks live only in the web view's copy of the page. The phrase mark is
+// a style on the phrase's own element (and an attribute of ours that keeps
+// the element's own style attribute for when the mark goes): the element and
+// what it holds stay the same objects, so that a screen reader is told of no
+// objects going and coming at each phrase, as it would be were the element's
+// HTML written anew. Search-term marks are put around text only (never into
+// tags, attribute values or entities), so that no term can break the page;
+// they carry an attribute of their own by which they are taken away again.
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -30,9 +30,7 @@ struct PhraseMemory {
   std::string lastFragment;    // the fragment last asked for
   std::string lastPage;        // BookFolder + location of the last call
   ::BookInfo lastBook;         // the open book at the last call
-  std::string builtTag;        // the opening tag last built from the style
-  std::string markedFragment;  // the element that carries the mark
-  std::string writtenTag;      // the mark's opening tag as WebKit wrote it back
+  std::string builtStyle;      // the mark's style last built
   std::string textFragment;    // the last element found, and its text
   std::string text;
 };
@@ -96,45 +94,25 @@ std::string AttributeText(const std::string& text) {
 }
 
 // Moves the phrase mark, all in one script of the page (every script is a
-// round trip to the page's process): takes the old mark away (its opening
-// tag, as WebKit wrote it back, and the "</span>" that closes it; spans
-// inside the mark, such as search-term marks, are skipped over), marks the
-// new phrase with the tag given (none when it is ""), and scrolls the
-// phrase's top to half a view below the top of the view. Answers "-" when
-// the phrase is not in the page, else "+", the new mark's opening tag as
-// WebKit wrote it back ("" when none was made), a line break and the
-// phrase's text.
-const char kMovePhraseMarkScript[] = R"JS((function(oldId, oldTag, id, tag, view, half) {
-  var unmark = function(html, at) {
-    html = html.substring(0, at) + html.substring(at + oldTag.length);
-    var depth = 0;
-    for (var i = at; i < html.length;) {
-      if (html.startsWith('</span>', i)) {
-        if (depth === 0) return html.substring(0, i) + html.substring(i + 7);
-        --depth;
-        i += 7;
-      } else if (html.startsWith('<span', i) && i + 5 < html.length &&
-                 (html.charAt(i + 5) === ' ' || html.charAt(i + 5) === '>')) {
-        ++depth;
-        i += 5;
-      } else {
-        ++i;
-      }
-    }
-    return html;
-  };
-  var old = oldId === null ? null : document.getElementById(oldId);
-  if (old) {
-    var html = old.innerHTML, at = html.indexOf(oldTag);
-    old.innerHTML = at >= 0 ? unmark(html, at) : html;
+// round trip to the page's process): takes every phrase mark away (the
+// element gets its own style attribute back), marks the new phrase's element
+// with the style given (none when it is ""), and scrolls the phrase's top to
+// half a view below the top of the view. Answers "-" when the phrase is not
+// in the page, else "+" and the phrase's text.
+const char kMovePhraseMarkScript[] = R"JS((function(id, style, view, half) {
+  var marked = document.querySelectorAll('[data-kel-phrase]');
+  for (var i = 0; i < marked.length; ++i) {
+    var own = marked[i].getAttribute('data-kel-phrase');
+    marked[i].removeAttribute('data-kel-phrase');
+    if (own) marked[i].setAttribute('style', own.substring(1));
+    else marked[i].removeAttribute('style');
   }
   var e = document.getElementById(id);
   if (!e) return '-';
-  var written = '';
-  if (tag) {
-    e.innerHTML = tag + e.innerHTML + '</span>';
-    var back = e.innerHTML, end = back.indexOf('>');
-    if (back.startsWith('<span') && end >= 0) written = back.substring(0, end + 1);
+  if (style) {
+    var before = e.getAttribute('style');
+    e.setAttribute('data-kel-phrase', before === null ? '' : '+' + before);
+    e.setAttribute('style', (before ? before + ';' : '') + style);
   }
   var text = e.innerText;
   e.scrollIntoView(true);
@@ -144,7 +122,7 @@ const char kMovePhraseMarkScript[] = R"JS((function(oldId, oldTag, id, tag, view
     var height = Math.trunc(Number(s.scrollHeight)), top = Math.trunc(Number(s.scrollTop));
     s.scrollTop = height - top > view ? top - half : height;
   }
-  return '+' + written + '\n' + text;
+  return '+' + text;
 }))JS";
 
 // Wraps each occurrence of the (lower-case) term in the text of the body in a
@@ -294,35 +272,19 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   if (same && EqualNoCase(fragment, memory.textFragment)) SetCurrentText(memory.text);
   if (!same) {
     // 5. The previous mark goes (in the script below).
-    const bool unmark = !memory.markedFragment.empty() && !memory.writtenTag.empty() &&
-                        EqualNoCase(page, memory.lastPage) && BookInfo == memory.lastBook;
-    const std::string oldId = unmark ? JsStringLiteral(memory.markedFragment) : "null";
-    memory.markedFragment.clear();
     memory.textFragment.clear();
-    // 6. The tag of the current style (the last one when no style is set).
+    // 6. The style of the mark (the last one when no style is set).
     const std::string style = HighlightStyleAttribute();
-    if (!style.empty()) memory.builtTag = "<span style=\"" + style + "\">";
+    if (!style.empty()) memory.builtStyle = style;
     // 7. Mark the phrase and bring it to mid-view.
     const int view = TextView->get_Height();
-    const std::optional<std::string> moved = TextView->RunScript(
-        std::string(kMovePhraseMarkScript) + "(" + oldId + "," + JsStringLiteral(memory.writtenTag) + "," +
-        JsStringLiteral(fragment) + "," + JsStringLiteral(memory.builtTag) + "," + std::to_string(view) +
-        "," + std::to_string(view / 2) + ")");
+    const std::optional<std::string> moved =
+        TextView->RunScript(std::string(kMovePhraseMarkScript) + "(" + JsStringLiteral(fragment) + "," +
+                            JsStringLiteral(memory.builtStyle) + "," + std::to_string(view) + "," +
+                            std::to_string(view / 2) + ")");
     if (moved && !moved->empty() && (*moved)[0] == '+') {
-      // The tag WebKit wrote back ends at its first ">"; the text follows the line break.
-      std::string rest = moved->substr(1);
-      std::string written;
-      if (rest.rfind("<span", 0) == 0) {
-        const size_t end = rest.find('>');
-        written = rest.substr(0, end + 1);
-        rest.erase(0, end + 1);
-      }
-      if (!memory.builtTag.empty()) {
-        memory.writtenTag = written;
-        if (!written.empty()) memory.markedFragment = fragment;
-      }
       memory.textFragment = fragment;
-      memory.text = rest.empty() ? std::string() : rest.substr(1);
+      memory.text = moved->substr(1);
       if (memory.text.empty()) Trace("phrase " + fragment + ": no text in the page");
       SetCurrentText(memory.text);
     } else {

@@ -83,13 +83,10 @@ class MainWindowTextView : public ::testing::Test {
   int Count(const std::string& selector) {
     return std::stoi(Eval("String(document.querySelectorAll('" + selector + "').length)"));
   }
-  // Phrase marks: the highlight spans that are not search-term marks.
-  int PhraseMarks() { return Count("span[style]:not([data-kel-term])"); }
+  // Phrase marks: the elements that carry the phrase's highlight.
+  int PhraseMarks() { return Count("[data-kel-phrase]"); }
   std::string MarkedText() {
-    return Eval(
-        "var "
-        "m=document.querySelector('span[style]:not([data-kel-term])');m?m.parentNode.id+'|'+m.textContent:'"
-        "'");
+    return Eval("var m=document.querySelector('[data-kel-phrase]');m?m.id+'|'+m.textContent:''");
   }
   std::string CurrentText() { return window->CurrentTextField->GetValue().utf8_string(); }
 
@@ -127,6 +124,32 @@ TEST_F(MainWindowTextView, ExactlyOnePhraseMarkAfterManyPhraseChanges) {
     EXPECT_EQ(Count("span.x"), 12);
     EXPECT_EQ(Count("em"), 12);
   }
+}
+
+// The mark is a style on the phrase's own element: what the element holds
+// stays the same nodes (a screen reader is told of no objects going and
+// coming), and the element's own style attribute is back once the mark goes.
+TEST_F(MainWindowTextView, TheMarkLeavesThePhrasesNodesAndItsOwnStyleInPlace) {
+  folder.Write("kept.html", Page(true,
+                                 "<p id=\"a\" style=\"color: red\">first <a href=\"x.smil#p1\">link</a></p>"
+                                 "<p id=\"b\">second <em>words</em></p>"));
+  Show("kept.html");
+  Eval("window.keptLink=document.querySelector('#a a');window.keptEm=document.querySelector('#b em');''");
+  window->HighlightCurrentPhrase("a");
+  EXPECT_EQ(MarkedText(), "a|first link");
+  EXPECT_EQ(Eval("String(window.keptLink===document.querySelector('#a a')&&window.keptLink.isConnected)"),
+            "true");
+  window->HighlightCurrentPhrase("b");
+  EXPECT_EQ(MarkedText(), "b|second words");
+  EXPECT_EQ(Eval("String(window.keptEm===document.querySelector('#b em')&&window.keptEm.isConnected)"),
+            "true");
+  EXPECT_EQ(Eval("document.getElementById('a').getAttribute('style')"), "color: red");
+  EXPECT_EQ(Eval("getComputedStyle(document.getElementById('a')).backgroundColor"), "rgba(0, 0, 0, 0)");
+  EXPECT_EQ(Eval("String(document.getElementById('b').hasAttribute('style'))"), "true");
+  window->HighlightCurrentPhrase("a");
+  EXPECT_EQ(Eval("String(document.getElementById('b').hasAttribute('style'))"), "false");
+  EXPECT_EQ(Eval("getComputedStyle(document.getElementById('a')).color"), "rgb(255, 0, 0)");
+  EXPECT_EQ(Eval("getComputedStyle(document.getElementById('a')).backgroundColor"), "rgb(255, 128, 0)");
 }
 
 // Pages of a book that names no charset: one made on Windows in
@@ -275,9 +298,9 @@ TEST_F(MainWindowTextView, TheFourStylesShowOnPhraseAndTerm) {
     window->HighlightColor = "#0080ff";
     window->HighlightSearchTerm("more");
     window->HighlightCurrentPhrase("p");
-    EXPECT_EQ(Eval("getComputedStyle(document.querySelector('span[style]:not([data-kel-term])'))." +
-                   std::string(c.property)),
-              c.value);
+    EXPECT_EQ(
+        Eval("getComputedStyle(document.querySelector('[data-kel-phrase]'))." + std::string(c.property)),
+        c.value);
     EXPECT_EQ(
         Eval("getComputedStyle(document.querySelector('span[data-kel-term]'))." + std::string(c.property)),
         c.value);
@@ -286,8 +309,7 @@ TEST_F(MainWindowTextView, TheFourStylesShowOnPhraseAndTerm) {
   window->HighlightStyle = {};
   window->HighlightCurrentPhrase("q");
   EXPECT_EQ(PhraseMarks(), 1);
-  EXPECT_EQ(Eval("getComputedStyle(document.querySelector('span[style]:not([data-kel-term])')).fontStyle"),
-            "italic");
+  EXPECT_EQ(Eval("getComputedStyle(document.querySelector('[data-kel-phrase]')).fontStyle"), "italic");
 }
 
 TEST_F(MainWindowTextView, ThePhraseIsScrolledToMidView) {
@@ -481,7 +503,7 @@ TEST_F(MainWindowTextView, RealBooksKeepOneMarkAndTheirText) {
     for (const std::string& fragment : fragments) {
       window->HighlightCurrentPhrase(fragment);
       ASSERT_EQ(PhraseMarks(), 1) << fragment;
-      EXPECT_EQ(Eval("document.querySelector('span[style]:not([data-kel-term])').parentNode.id"), fragment);
+      EXPECT_EQ(Eval("document.querySelector('[data-kel-phrase]').id"), fragment);
     }
     EXPECT_EQ(Eval("document.body.textContent"), text);
 
@@ -589,7 +611,7 @@ TEST(MainWindowPageComplete, APageThatCompletesDuringAMarkingWaitsWithoutHolding
     PumpFor(300);
   }
   const auto marks = [&] {
-    return window->TextView->RunScript("String(document.querySelectorAll('span[style]').length)")
+    return window->TextView->RunScript("String(document.querySelectorAll('[data-kel-phrase]').length)")
         .value_or("");
   };
   EXPECT_EQ(marks(), "0") << "marked inside the running marking";

@@ -69,9 +69,9 @@ class Playback : public testing::Test {
   // The ids of the elements that hold a phrase mark in the shown page.
   std::string MarkedIds() {
     const auto ids = PageScript(
-        "Array.from(document.querySelectorAll('span[style]'))"
+        "Array.from(document.querySelectorAll('[data-kel-phrase]'))"
         ".filter(e => /background-color/i.test(e.getAttribute('style')))"
-        ".map(e => e.parentElement ? e.parentElement.id : '?').join(',')");
+        ".map(e => e.id).join(',')");
     return ids ? *ids : "<no page>";
   }
 

@@ -779,9 +779,9 @@ TEST_F(ScreenReaderProgram, APhraseChangeSendsAFewEventsAndOpeningARealBookWhatI
   RecordProperty("PhraseChangeEventsMedian", median(all));
   RecordProperty("PhraseChangeChildrenChangedMedian", median(children));
   RecordProperty("PhraseChangePageEventsMedian", median(page));
-  // A phrase change costs a few events, never a rebuilt phrase.
-  EXPECT_LE(median(children), 4);
-  EXPECT_LE(median(page), 6);
+  // A phrase change costs a few events, and none for objects of the page.
+  EXPECT_LE(median(children), 1);
+  EXPECT_LE(median(page), 2);
   Keys("space");
 }
 
@@ -805,14 +805,19 @@ double NowSecondsOfDay() {
 }
 
 // In this run the page's accessible tree is on the bus (in the one above it
-// is not, and WebKit's web process sends nothing): the page's load makes
-// WebKit tell the page's whole tree, one children-changed event per object
-// (some 830 for this book), which Orca works through one by one, each with a
+// is not, and WebKit's web process sends nothing): the start page has been
+// read over AT-SPI before the book opens, as a screen reader reads it. From
+// then on WebKit tells the screen reader of every object of each page that
+// loads, one children-changed event per object (some 830 for this book: the
+// document's object comes with the load's end, and the cache entry WebKit
+// makes for each object it announces builds that object's children, which
+// it announces in turn), and Orca works through them one by one, each with a
 // dozen questions back to the page, before anything that comes after them.
 // The search dialog opened 2 s after the book's first phrase is heard is to
 // be spoken at once; where Orca is still working through the page, the test
 // skips with the delay and Orca's pace (an open limit). Then a few phrase
-// changes are counted with that page.
+// changes are counted with that page, and the page's text is read as a
+// screen reader reads it.
 TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtOnce) {
   const std::string book = RealBook("mental-health-en-tts");
   if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
@@ -824,6 +829,11 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
   StartScreenReader();
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
+  // The start page read as a screen reader reads it: from then on WebKit
+  // tells the screen reader of every page that comes.
+  ASSERT_EQ(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
+                        "/tests/app/atspi_page_text.py' >/dev/null 2>&1; echo $?"),
+            "0\n");
   WatchCurrentText();
   StartEventCounter();
   if (HasFatalFailure()) return;
@@ -848,8 +858,18 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
   };
   std::printf("Orca queued on opening mental-health-en-tts: %d events, %d of them children-changed\n",
               queued("object:"), queued("object:children-changed"));
-  std::printf("AT-SPI events of opening mental-health-en-tts, by kind:\n%s",
-              Summary(ReadEvents(session.Folder().Read("events.txt"))).c_str());
+  const std::string playerPid = std::to_string(player->Pid());
+  const std::vector<AtspiEvent> opening = ReadEvents(session.Folder().Read("events.txt"));
+  std::printf("AT-SPI events of opening mental-health-en-tts, by kind:\n%s", Summary(opening).c_str());
+  const auto fromPage = [&](const AtspiEvent& e) { return e.sender != playerPid && e.sender != "field"; };
+  const long openingPage = std::count_if(opening.begin(), opening.end(), fromPage);
+  const long openingChildren = std::count_if(opening.begin(), opening.end(), [&](const AtspiEvent& e) {
+    return fromPage(e) && e.type.rfind("object:children-changed", 0) == 0;
+  });
+  std::printf("AT-SPI events from the page of opening mental-health-en-tts: %ld, children-changed %ld\n",
+              openingPage, openingChildren);
+  RecordProperty("OpeningPageEvents", static_cast<int>(openingPage));
+  RecordProperty("OpeningPageChildrenChanged", static_cast<int>(openingChildren));
   size_t from = orca.Mark();
   const double asked = NowSecondsOfDay();
   Command(kCmdSearchBook);
@@ -895,7 +915,6 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
   EXPECT_TRUE(orca.WaitForSpoken("a", from, 10000)) << orca.Report(from);
   Keys("Escape");
   // The phrase changes that follow, with the page's tree on the bus.
-  const std::string playerPid = std::to_string(player->Pid());
   const auto fieldChanges = [&] {
     const std::vector<AtspiEvent> events = ReadEvents(session.Folder().Read("events.txt"));
     return std::count_if(events.begin(), events.end(),
@@ -924,13 +943,37 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
   for (const EventCount& c : changes)
     std::printf(" %d (children-changed %d, from the page %d);", c.all, c.children, c.page);
   std::printf("\n");
-  // The mark is moved by writing the two phrases' elements anew, so each of
-  // them tells that its content went and came (a link each, in this book);
-  // nothing else of the page is built again.
+  // The mark moves as a style from one phrase's element to the next: no
+  // object of the page goes or comes (writing the two elements anew cost 1
+  // to 6 children-changed events and up to 12 from the page a change).
   for (const EventCount& c : changes) {
-    EXPECT_LE(c.children, 8);
-    EXPECT_LE(c.page, 20);
+    EXPECT_LE(c.children, 1);
+    EXPECT_LE(c.page, 3);
   }
+  // The page's text as a screen reader reads it: from its title to its last
+  // phrase, the phrase being heard among it, its links there.
+  const std::string page =
+      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_page_text.py' 2>/dev/null");
+  std::istringstream objects(page);
+  std::string text;
+  int links = 0;
+  for (std::string line; std::getline(objects, line);) {
+    if (line.rfind("link\t", 0) == 0) ++links;
+    text += line.substr(line.find('\t') + 1) + " ";
+  }
+  // Blanks as the script joins them.
+  const auto collapsed = [](const std::string& words) {
+    std::istringstream in(words);
+    std::string out;
+    for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
+    return out;
+  };
+  for (const std::string& part :
+       {std::string("FOR THE FAMILY: IMPORTANT THINGS TO DO"), collapsed(CurrentText()),
+        std::string("Telephone (Local): 543-3055 or 721-1621")})
+    EXPECT_NE(text.find(part), std::string::npos) << "awaited \"" << part << "\" in the page's text:\n"
+                                                  << page;
+  EXPECT_GE(links, 300) << page;
   if (!atOnce) {
     char why[240];
     std::snprintf(why, sizeof why,

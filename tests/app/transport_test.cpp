@@ -88,7 +88,7 @@ class Transport : public testing::Test {
     W().PageScriptsBusy = true;
     const auto style = W().TextView->RunScript(
         "(() => { const e = document.getElementById('" + Cell(Mark(), par_col::kFragment) +
-        "'); const s = e && e.querySelector('span[style]'); return s ? s.getAttribute('style') : ''; })()");
+        "'); return e && e.hasAttribute('data-kel-phrase') ? e.getAttribute('style') : ''; })()");
     W().PageScriptsBusy = false;
     return style.value_or("<no page>");
   }

@@ -298,9 +298,18 @@ TEST_F(ScreenReaderProgram, KeysTypedInThePageReachThePlayerAndOrcaKeepsNone) {
   Keys("s");
   ASSERT_TRUE(waitChange(marked)) << "awaited the next page after S\n" << Joined(CurrentTexts());
   const std::string page = CurrentText();
-  const auto& h0 = text.headings[0].phrases;
-  const auto at = std::find(h0.begin(), h0.end(), page);
-  ASSERT_TRUE(at != h0.end() && at + 1 != h0.end()) << page;
+  // The next page begins in chapter one, or in chapter two on a slow machine,
+  // where the pause came later; a phrase follows it in its chapter either way.
+  const std::vector<std::string>* phrases = nullptr;
+  std::vector<std::string>::const_iterator at;
+  for (const auto& heading : text.headings) {
+    at = std::find(heading.phrases.begin(), heading.phrases.end(), page);
+    if (at != heading.phrases.end()) {
+      phrases = &heading.phrases;
+      break;
+    }
+  }
+  ASSERT_TRUE(phrases && at + 1 != phrases->end()) << page;
   // Whether the field has shown `text` since the first `seen` texts.
   const auto shownSince = [&](size_t seen, const std::string& text) {
     const std::vector<std::string> texts = CurrentTexts();

@@ -35,9 +35,11 @@ class Installation {
     fs::copy_file(program + "Updater", Path() + "Updater");
     fs::create_directory_symlink(program + "xrc", Path() + "xrc");
     fs::create_directory_symlink(program + "icons", Path() + "icons");
+    // The note appears whole (written aside, then renamed), so a test that
+    // sees it never reads it half written.
     m_folder.Write("KOV",
-                   "#!/bin/sh\npwd > \"$(dirname \"$0\")/kov-started\"\necho \"$#\" >> \"$(dirname "
-                   "\"$0\")/kov-started\"\n");
+                   "#!/bin/sh\nd=$(dirname \"$0\")\n{ pwd; echo \"$#\"; } > \"$d/kov-started.part\"\n"
+                   "mv \"$d/kov-started.part\" \"$d/kov-started\"\n");
     chmod((Path() + "KOV").c_str(), 0755);
   }
   const std::string& Path() const { return m_folder.Path(); }

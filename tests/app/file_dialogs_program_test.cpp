@@ -70,13 +70,13 @@ class FileDialogsProgram : public ::testing::Test {
     session.Run("xdotool search --name '^" + title + "$' windowfocus --sync");
     session.Run("xdotool key --delay 100 ctrl+l");
     session.Run("xdotool type --delay 20 '" + disc.Path() + "'");
-    // Return takes the completion GTK offers, then goes to the folder.
-    WaitUntil(
-        [&] {
-          session.Run("xdotool key --delay 100 Return");
-          return InDiscFolder();
-        },
-        30000, 1000);
+    // Return takes the completion GTK offers, then goes to the folder. Each
+    // Return is given time to land: one more in the disc's folder would open
+    // the file selected there and close the dialog.
+    for (int attempt = 0; attempt < 4 && !InDiscFolder(); ++attempt) {
+      session.Run("xdotool key --delay 100 Return");
+      WaitUntil([&] { return InDiscFolder(); }, 15000, 500);
+    }
     std::vector<std::string> names;
     for (const std::string& name : Listed().value_or(std::vector<std::string>{}))
       if (std::filesystem::exists(disc.Path() + name)) names.push_back(name);

@@ -88,7 +88,10 @@ class COcx1_player::Impl {
   Impl();
   ~Impl();
 
-  void Open(const std::string& path);
+  // refuse: fail as a missing file, whatever path holds.
+  void Open(const std::string& path, bool refuse = false);
+  // The medium could not be opened: closed, with the error event.
+  void FailOpen(const char* why);
   // Lets the medium's playbin go (see above) and forgets its preroll and seek.
   void CloseMedium();
   void Play();
@@ -298,7 +301,7 @@ void COcx1_player::Impl::CloseMedium() {
   m_seekTarget = 0.0;
 }
 
-void COcx1_player::Impl::Open(const std::string& path) {
+void COcx1_player::Impl::Open(const std::string& path, bool refuse) {
   if (TraceOn()) Trace("player: open \"" + path + "\"");
   if (!m_playbin) return;
   // Nothing of the old medium arrives later: it leaves with its playbin.
@@ -311,6 +314,12 @@ void COcx1_player::Impl::Open(const std::string& path) {
     return;
   }
   m_resolvedPath = PathAsOnDisk(path);
+  // GStreamer's file source would wait in open() for a pipe's writer, with
+  // the GUI thread, for ever.
+  if (refuse || !IsRegularFile(m_resolvedPath)) {
+    FailOpen(refuse ? "not played" : "not a file");
+    return;
+  }
   m_estimatedDuration = -1.0;  // not reckoned yet
   const std::string uri = gst_audio::FileUri(m_resolvedPath);
   InstallSink();
@@ -517,9 +526,13 @@ void COcx1_player::Impl::HandleError(GstMessage* message) {
   GError* error = nullptr;
   gchar* debug = nullptr;
   gst_message_parse_error(message, &error, &debug);
-  fprintf(stderr, "Audio \"%s\": %s\n", m_url.c_str(), error ? error->message : "unknown error");
+  FailOpen(error ? error->message : "unknown error");
   g_clear_error(&error);
   g_free(debug);
+}
+
+void COcx1_player::Impl::FailOpen(const char* why) {
+  fprintf(stderr, "Audio \"%s\": %s\n", m_url.c_str(), why);
   // The medium is closed; the file name stays, as the reader's position does.
   CloseMedium();
   m_openState = kOpenUndefined;
@@ -594,6 +607,7 @@ COcx1_player::COcx1_player()
 COcx1_player::~COcx1_player() = default;
 
 void COcx1_player::put_URL(const std::string& path) { m_impl->Open(path); }
+void COcx1_player::RefuseURL(const std::string& path) { m_impl->Open(path.empty() ? " " : path, true); }
 void COcx1_player::Shutdown() { m_impl->Shutdown(); }
 void COcx1_player::HoldSound(bool hold) { m_impl->HoldSound(hold); }
 void COcx1_player::PauseStopped() { m_impl->PauseStopped(); }

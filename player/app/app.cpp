@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 
 #include "platform/dbus_endpoint.h"
 #include "platform/desktop_window.h"
@@ -129,6 +130,17 @@ bool CFennick2App::OnInit() {
   }
   SetTopWindow(window);
   window->OnInitDialog();
+  return true;
+}
+
+bool CFennick2App::OnExceptionInMainLoop() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    fprintf(stderr, "KEL Orvane: a command failed: %s\n", e.what());
+  } catch (...) {
+    fprintf(stderr, "KEL Orvane: a command failed\n");
+  }
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/gst_audio.h"
+#include "platform/guarded_call.h"
 #include "platform/trace.h"
 #include "player/book/book_file_lookup.h"
 
@@ -92,6 +93,11 @@ class COcx1_player::Impl {
   void Open(const std::string& path, bool refuse = false);
   // The medium could not be opened: closed, with the error event.
   void FailOpen(const char* why);
+  // A file turned down fails a moment later, as a missing file's error
+  // comes from the bus: what the caller asks meanwhile (play) counts.
+  static gboolean OnRefusal(gpointer data);
+  guint m_refusalSource = 0;
+  std::string m_refusal;
   // Lets the medium's playbin go (see above) and forgets its preroll and seek.
   void CloseMedium();
   void Play();
@@ -255,6 +261,8 @@ void COcx1_player::Impl::Shutdown() {
   m_events.clear();
   if (m_deliverSource) g_source_remove(m_deliverSource);
   m_deliverSource = 0;
+  if (m_refusalSource) g_source_remove(m_refusalSource);
+  m_refusalSource = 0;
   DropPipeline(true);
   // The playbins handed over before are gone once it returns.
   m_reaper.Stop();
@@ -291,6 +299,8 @@ void COcx1_player::Impl::InstallSink() {
 }
 
 void COcx1_player::Impl::CloseMedium() {
+  if (m_refusalSource) g_source_remove(m_refusalSource);
+  m_refusalSource = 0;
   if (m_playbinUsed) {
     DropPipeline(false);
     BuildPipeline();
@@ -317,7 +327,9 @@ void COcx1_player::Impl::Open(const std::string& path, bool refuse) {
   // GStreamer's file source would wait in open() for a pipe's writer, with
   // the GUI thread, for ever.
   if (refuse || !IsRegularFile(m_resolvedPath)) {
-    FailOpen(refuse ? "not played" : "not a file");
+    m_refusal = refuse ? "not played" : "not a file";
+    m_openState = kMediaOpening;
+    m_refusalSource = g_idle_add(&Impl::OnRefusal, this);
     return;
   }
   m_estimatedDuration = -1.0;  // not reckoned yet
@@ -462,11 +474,13 @@ gboolean COcx1_player::Impl::OnDeliverEvents(gpointer data) {
   while (!self->m_events.empty()) {
     const Event event = self->m_events.front();
     self->m_events.pop_front();
-    if (event.error) {
-      if (self->m_onError) self->m_onError();
-    } else if (self->m_onPlayStateChange) {
-      self->m_onPlayStateChange(event.state);
-    }
+    GuardedCall("a command failed", [&] {
+      if (event.error) {
+        if (self->m_onError) self->m_onError();
+      } else if (self->m_onPlayStateChange) {
+        self->m_onPlayStateChange(event.state);
+      }
+    });
   }
   if (self->m_deliverSource) {
     g_source_remove(self->m_deliverSource);
@@ -529,6 +543,13 @@ void COcx1_player::Impl::HandleError(GstMessage* message) {
   FailOpen(error ? error->message : "unknown error");
   g_clear_error(&error);
   g_free(debug);
+}
+
+gboolean COcx1_player::Impl::OnRefusal(gpointer data) {
+  auto* self = static_cast<Impl*>(data);
+  self->m_refusalSource = 0;
+  self->FailOpen(self->m_refusal.c_str());
+  return G_SOURCE_REMOVE;
 }
 
 void COcx1_player::Impl::FailOpen(const char* why) {

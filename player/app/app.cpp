@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <exception>
 
 #include "platform/dbus_endpoint.h"
 #include "platform/desktop_window.h"
+#include "platform/guarded_call.h"
 #include "platform/modifier_key_names.h"
 #include "platform/prompts.h"
 #include "platform/single_instance.h"
@@ -134,13 +134,7 @@ bool CFennick2App::OnInit() {
 }
 
 bool CFennick2App::OnExceptionInMainLoop() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    fprintf(stderr, "KEL Orvane: a command failed: %s\n", e.what());
-  } catch (...) {
-    fprintf(stderr, "KEL Orvane: a command failed\n");
-  }
+  GuardedCall("KEL Orvane: a command failed", [] { throw; });
   return true;
 }
 

@@ -165,7 +165,6 @@ struct CExplorer1_textview::Impl {
   // asked for before waits here.
   bool guarded = false;
   std::optional<std::string> waiting;
-  bool scriptsStuck = false;  // a script got no answer: none runs until a new page is there
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
@@ -249,7 +248,6 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     if (IsBlank(url) || !m_impl->committed) return;
     const std::string address = AddressFromUrl(url);
     m_impl->completed = true;
-    m_impl->scriptsStuck = false;
     m_impl->location = PageOf(url);
     // The page belongs to an application: a screen reader hands the keys
     // typed in it to the player instead of taking letters for moving about
@@ -284,11 +282,11 @@ wxWindow* CExplorer1_textview::GetWindow() const { return m_impl->view.get(); }
 void CExplorer1_textview::Navigate(const std::string& address) {
   wxWebView* view = m_impl->view.get();
   if (!view || m_impl->cutOff) return;
-  // The shown document is on its way out: none is given until the new one is there.
   if (!m_impl->guarded) {
     m_impl->waiting = address;
     return;
   }
+  // The shown document is on its way out: none is given until the new one is there.
   m_impl->completed = m_impl->committed = false;
   m_impl->expected.clear();
   const bool url = address.find("://") != std::string::npos || address.rfind("about:", 0) == 0;
@@ -332,7 +330,7 @@ void CExplorer1_textview::CutOff() {
 
 std::optional<std::string> CExplorer1_textview::RunScript(const std::string& script) const {
   wxWebView* view = m_impl->view.get();
-  if (!view || !m_impl->completed || m_impl->cutOff || m_impl->scriptsStuck) return std::nullopt;
+  if (!view || !m_impl->completed || m_impl->cutOff) return std::nullopt;
   wxString output;
   bool ok;
   bool timedOut = false;
@@ -347,11 +345,11 @@ std::optional<std::string> CExplorer1_textview::RunScript(const std::string& scr
     if (TraceOn()) Trace("text view: script answered (" + std::to_string(g_scriptDepth) + ")");
     --g_scriptDepth;
   }
+  if (m_impl->cutOff) return std::nullopt;
   if (timedOut && m_impl->view) {
-    // The page's process does not answer: it goes, and the next page comes
-    // in a new one.
+    // The page's process does not answer: it goes, no script is sent to it
+    // any more, and the next page comes in a new one.
     std::fprintf(stderr, "text view: the page does not answer; it is closed\n");
-    m_impl->scriptsStuck = true;
     m_impl->completed = false;
     EndWebProcess(m_impl->view.get());
     return std::nullopt;

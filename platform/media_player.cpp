@@ -319,7 +319,7 @@ void COcx1_player::Impl::Open(const std::string& path, bool refuse) {
   if (!m_playbin) return;
   m_url = path;
   SetPlayState(kStopped);
-  if (path.empty()) {
+  if (path.empty() && !refuse) {
     m_openState = kOpenUndefined;
     return;
   }
@@ -327,7 +327,7 @@ void COcx1_player::Impl::Open(const std::string& path, bool refuse) {
   // GStreamer's file source would wait in open() for a pipe's writer, with
   // the GUI thread, for ever.
   if (refuse || !IsRegularFile(m_resolvedPath)) {
-    m_refusal = refuse ? "not played" : "not a file";
+    m_refusal = refuse ? "not played" : "no such file, or not a file";
     m_openState = kMediaOpening;
     m_refusalSource = g_idle_add(&Impl::OnRefusal, this);
     return;
@@ -628,7 +628,7 @@ COcx1_player::COcx1_player()
 COcx1_player::~COcx1_player() = default;
 
 void COcx1_player::put_URL(const std::string& path) { m_impl->Open(path); }
-void COcx1_player::RefuseURL(const std::string& path) { m_impl->Open(path.empty() ? " " : path, true); }
+void COcx1_player::RefuseURL(const std::string& path) { m_impl->Open(path, true); }
 void COcx1_player::Shutdown() { m_impl->Shutdown(); }
 void COcx1_player::HoldSound(bool hold) { m_impl->HoldSound(hold); }
 void COcx1_player::PauseStopped() { m_impl->PauseStopped(); }

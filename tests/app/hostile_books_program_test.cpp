@@ -291,9 +291,18 @@ TEST_P(HostileBooks, PlayerAnswersAndEndsCleanly) {
   // Exit ends the process within seconds, and a new start works.
   EXPECT_EQ(run.Close(15000), 0) << run.Diagnosis();
   EXPECT_EQ(run.Stderr().find("a command failed"), std::string::npos) << run.Stderr();
-  ASSERT_TRUE(run.Start({}, &why)) << why;
-  EXPECT_TRUE(run.Answers());
+  // The book again, now with its own record in the position file.
+  ASSERT_TRUE(run.Start({{"KEL_ORVANE_TRACE", "1"}}, &why)) << why;
+  ASSERT_TRUE(run.Keys("alt+l"));
+  EXPECT_TRUE(WaitUntil([&] { return run.Stderr().find("opened: ") != std::string::npos; }, 60000))
+      << run.Diagnosis();
+  for (const char* keys : {"p", "space"}) {
+    ASSERT_TRUE(run.Keys(keys)) << "the player is gone after " << keys << "\n" << run.Diagnosis();
+    ASSERT_TRUE(run.Answers()) << "no answer on the bus after " << keys << "\n" << run.Diagnosis();
+  }
   EXPECT_EQ(run.Close(15000), 0) << run.Diagnosis();
+  EXPECT_EQ(run.Stderr().find("a command failed"), std::string::npos) << run.Stderr();
+  EXPECT_EQ(server.Connections(), 0) << "the page reached the network";
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, HostileBooks, ::testing::ValuesIn(kCases),

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "platform/guarded_call.h"
+
 namespace {
 
 // The session bus when the session has one; without an address GLib would
@@ -42,6 +44,11 @@ struct DBusEndpoint::Impl {
   // GUI thread (GLib default main context).
   static void OnMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+    if (!GuardedCall("a command failed", [&] { Answer(method, parameters, invocation, data); }))
+      g_dbus_method_invocation_return_dbus_error(invocation, kErrorUnknownCommand, "The command failed");
+  }
+  static void Answer(const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                     gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (g_strcmp0(method, "QueryFocus") == 0) {
       const uint32_t focus = self->owner->OnQueryFocus ? self->owner->OnQueryFocus() : 0x534B0000u;

@@ -78,7 +78,10 @@ class Device {
     gst_object_ref_sink(m_playbin);
     g_object_set(m_playbin, "flags", 1u << 1 /* audio only */, nullptr);
     if (GstElement* sink = gst_audio::MakeAudioSink("")) g_object_set(m_playbin, "audio-sink", sink, nullptr);
-    const std::string uri = gst_audio::FileUri(PathAsOnDisk(path));
+    // GStreamer's file source would wait in open() for a pipe's writer.
+    const std::string file = PathAsOnDisk(path);
+    if (!IsRegularFile(file)) return false;
+    const std::string uri = gst_audio::FileUri(file);
     if (uri.empty()) return false;
     g_object_set(m_playbin, "uri", uri.c_str(), nullptr);
     if (gst_element_set_state(m_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;

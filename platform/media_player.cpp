@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/gst_audio.h"
+#include "platform/guarded_call.h"
 #include "platform/trace.h"
 #include "player/book/book_file_lookup.h"
 
@@ -88,7 +89,15 @@ class COcx1_player::Impl {
   Impl();
   ~Impl();
 
-  void Open(const std::string& path);
+  // refuse: fail as a missing file, whatever path holds.
+  void Open(const std::string& path, bool refuse = false);
+  // The medium could not be opened: closed, with the error event.
+  void FailOpen(const char* why);
+  // A file turned down fails a moment later, as a missing file's error
+  // comes from the bus: what the caller asks meanwhile (play) counts.
+  static gboolean OnRefusal(gpointer data);
+  guint m_refusalSource = 0;
+  std::string m_refusal;
   // Lets the medium's playbin go (see above) and forgets its preroll and seek.
   void CloseMedium();
   void Play();
@@ -252,6 +261,8 @@ void COcx1_player::Impl::Shutdown() {
   m_events.clear();
   if (m_deliverSource) g_source_remove(m_deliverSource);
   m_deliverSource = 0;
+  if (m_refusalSource) g_source_remove(m_refusalSource);
+  m_refusalSource = 0;
   DropPipeline(true);
   // The playbins handed over before are gone once it returns.
   m_reaper.Stop();
@@ -288,6 +299,8 @@ void COcx1_player::Impl::InstallSink() {
 }
 
 void COcx1_player::Impl::CloseMedium() {
+  if (m_refusalSource) g_source_remove(m_refusalSource);
+  m_refusalSource = 0;
   if (m_playbinUsed) {
     DropPipeline(false);
     BuildPipeline();
@@ -298,7 +311,7 @@ void COcx1_player::Impl::CloseMedium() {
   m_seekTarget = 0.0;
 }
 
-void COcx1_player::Impl::Open(const std::string& path) {
+void COcx1_player::Impl::Open(const std::string& path, bool refuse) {
   if (TraceOn()) Trace("player: open \"" + path + "\"");
   if (!m_playbin) return;
   // Nothing of the old medium arrives later: it leaves with its playbin.
@@ -306,11 +319,19 @@ void COcx1_player::Impl::Open(const std::string& path) {
   if (!m_playbin) return;
   m_url = path;
   SetPlayState(kStopped);
-  if (path.empty()) {
+  if (path.empty() && !refuse) {
     m_openState = kOpenUndefined;
     return;
   }
   m_resolvedPath = PathAsOnDisk(path);
+  // GStreamer's file source would wait in open() for a pipe's writer, with
+  // the GUI thread, for ever.
+  if (refuse || !IsRegularFile(m_resolvedPath)) {
+    m_refusal = refuse ? "not played" : "no such file, or not a file";
+    m_openState = kMediaOpening;
+    m_refusalSource = g_idle_add(&Impl::OnRefusal, this);
+    return;
+  }
   m_estimatedDuration = -1.0;  // not reckoned yet
   const std::string uri = gst_audio::FileUri(m_resolvedPath);
   InstallSink();
@@ -453,11 +474,13 @@ gboolean COcx1_player::Impl::OnDeliverEvents(gpointer data) {
   while (!self->m_events.empty()) {
     const Event event = self->m_events.front();
     self->m_events.pop_front();
-    if (event.error) {
-      if (self->m_onError) self->m_onError();
-    } else if (self->m_onPlayStateChange) {
-      self->m_onPlayStateChange(event.state);
-    }
+    GuardedCall("a command failed", [&] {
+      if (event.error) {
+        if (self->m_onError) self->m_onError();
+      } else if (self->m_onPlayStateChange) {
+        self->m_onPlayStateChange(event.state);
+      }
+    });
   }
   if (self->m_deliverSource) {
     g_source_remove(self->m_deliverSource);
@@ -517,9 +540,20 @@ void COcx1_player::Impl::HandleError(GstMessage* message) {
   GError* error = nullptr;
   gchar* debug = nullptr;
   gst_message_parse_error(message, &error, &debug);
-  fprintf(stderr, "Audio \"%s\": %s\n", m_url.c_str(), error ? error->message : "unknown error");
+  FailOpen(error ? error->message : "unknown error");
   g_clear_error(&error);
   g_free(debug);
+}
+
+gboolean COcx1_player::Impl::OnRefusal(gpointer data) {
+  auto* self = static_cast<Impl*>(data);
+  self->m_refusalSource = 0;
+  self->FailOpen(self->m_refusal.c_str());
+  return G_SOURCE_REMOVE;
+}
+
+void COcx1_player::Impl::FailOpen(const char* why) {
+  fprintf(stderr, "Audio \"%s\": %s\n", m_url.c_str(), why);
   // The medium is closed; the file name stays, as the reader's position does.
   CloseMedium();
   m_openState = kOpenUndefined;
@@ -594,6 +628,7 @@ COcx1_player::COcx1_player()
 COcx1_player::~COcx1_player() = default;
 
 void COcx1_player::put_URL(const std::string& path) { m_impl->Open(path); }
+void COcx1_player::RefuseURL(const std::string& path) { m_impl->Open(path, true); }
 void COcx1_player::Shutdown() { m_impl->Shutdown(); }
 void COcx1_player::HoldSound(bool hold) { m_impl->HoldSound(hold); }
 void COcx1_player::PauseStopped() { m_impl->PauseStopped(); }

@@ -116,7 +116,12 @@ class COcx1_player {
 
   // Loads the file at path for playback (stopped at 0); "" stops and closes.
   // A file whose name differs from the path only in letter case is found.
+  // What is not a regular file (a folder, a pipe, a device) fails to open as
+  // a missing file does.
   void put_URL(const std::string& path);
+  // Takes path as put_URL does, but fails it as a missing file at once: a
+  // file the caller will not have played.
+  void RefuseURL(const std::string& path);
   std::string get_URL() const;
   int get_openState() const;
   int get_playState() const;

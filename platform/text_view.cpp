@@ -2,21 +2,22 @@
 
 #include <dlfcn.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <wx/log.h>
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 #include "platform/js_escape.h"
 #include "platform/trace.h"
+#include "platform/web_guard.h"
 #include "platform/web_script.h"
 #include "platform/web_scroll.h"
 #include "player/book/book_file_lookup.h"
-#include "player/book/text_decoding.h"
+#include "player/book/page_charset.h"
 
 namespace {
 
@@ -72,6 +73,20 @@ std::string PageOf(const std::string& url) { return AddressFromUrl(url.substr(0,
 
 bool IsBlank(const std::string& url) { return url.empty() || url.rfind("about:blank", 0) == 0; }
 
+bool IsFileUrl(const std::string& url) { return url.rfind("file://", 0) == 0; }
+
+// A folder, a pipe or a device is no page (and a pipe would never end
+// loading); a missing file goes to WebKit, which tells that it is missing.
+bool IsNoPage(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// How long the player waits for the answer of one of its scripts: far more
+// than any answer takes on a loaded machine, and short enough that a page
+// that never lets a script run cannot hold the player.
+constexpr int kScriptTimeoutMs = 8000;
+
 // The keyboard focus of the text view is the scrolled window that the
 // toolkit puts around WebKit's widget: keys typed there go through the main
 // window's key handling (shortcuts, the Tab ring, scrolling by script), and a
@@ -101,7 +116,8 @@ void PresentAsDocument(wxWebView* view) {
 // Books that name none are made in windows-1252 or in UTF-8: the page is
 // read as the book engine reads their text (UTF-8 when it is valid UTF-8,
 // else windows-1252), set for each page before WebKit reads it. A page that
-// names its charset is read in that one whatever the default.
+// names its charset is read in that one, also where WebKit would not look
+// for it: the searches find it the same way (page_charset.h).
 void SetDefaultCharsetFor(wxWebView* view, const std::string& path) {
   // WebKit is in the process with the toolkit; its two functions are looked up there.
   using GetSettings = void* (*)(void* webView);
@@ -112,11 +128,11 @@ void SetDefaultCharsetFor(wxWebView* view, const std::string& path) {
       reinterpret_cast<SetDefaultCharset>(dlsym(RTLD_DEFAULT, "webkit_settings_set_default_charset"));
   void* web = view ? view->GetNativeBackend() : nullptr;
   if (!web || !getSettings || !setDefaultCharset) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (void* settings = getSettings(web))
-    setDefaultCharset(settings, UndeclaredCodePage(bytes) == 65001 ? "UTF-8" : "windows-1252");
+  // The head only: a page of any size, or a pipe or device in a page's
+  // place, is not read whole here.
+  std::string head;
+  if (!ReadFileHead(path, kCharsetHeadBytes, head)) return;
+  if (void* settings = getSettings(web)) setDefaultCharset(settings, PageCharset(head).c_str());
 }
 
 }  // namespace
@@ -145,6 +161,11 @@ struct CExplorer1_textview::Impl {
   bool committed = false;
   std::string location;  // the completed page's address, without fragment
   bool cutOff = false;   // the window is closing: no more events, no scripts
+  // Pages are loaded once the block of network loads is in place; the one
+  // asked for before waits here.
+  bool guarded = false;
+  std::optional<std::string> waiting;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 namespace {
@@ -162,6 +183,11 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
   g_set_prgname(program.c_str());
   m_impl->view = view;
   PresentAsDocument(view);
+  KeepPagesToThemselves(view, [this, alive = std::weak_ptr<bool>(m_impl->alive)] {
+    if (alive.expired()) return;
+    m_impl->guarded = true;
+    if (m_impl->waiting) Navigate(*std::exchange(m_impl->waiting, std::nullopt));
+  });
 
   view->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
     if (m_impl->cutOff) {
@@ -170,13 +196,24 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     }
     const std::string url = ToUtf8(event.GetURL());
     if (IsBlank(url)) return;
+    // Local pages only: a book's page does not reach the network.
+    if (!IsFileUrl(url)) {
+      std::fprintf(stderr, "text view: %s is not opened: not a local file\n", url.c_str());
+      event.Veto();
+      return;
+    }
     const std::string address = AddressFromUrl(url);
     bool cancel = false;
     if (OnBeforeNavigate2) OnBeforeNavigate2(address, cancel);
-    if (!cancel && url.rfind("file://", 0) == 0) {
-      // A link to a file that exists only in another letter case opens that file.
+    if (!cancel) {
       const std::string page = PageOf(url);
       const std::string onDisk = PathAsOnDisk(page);
+      if (IsNoPage(onDisk)) {
+        std::fprintf(stderr, "text view: %s is not opened: not a file\n", page.c_str());
+        event.Veto();
+        return;
+      }
+      // A link to a file that exists only in another letter case opens that file.
       if (onDisk != page) {
         event.Veto();
         const size_t hash = url.find('#');
@@ -197,7 +234,7 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     if (!withinPage) {
       m_impl->completed = m_impl->committed = false;
       m_impl->expected = PageOf(url);
-      if (url.rfind("file://", 0) == 0) SetDefaultCharsetFor(m_impl->view.get(), PageOf(url));
+      SetDefaultCharsetFor(m_impl->view.get(), PageOf(url));
     }
   });
   view->Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {
@@ -234,6 +271,7 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
 }
 
 CExplorer1_textview::~CExplorer1_textview() {
+  m_impl->alive.reset();
   if (wxWebView* view = m_impl->view.get()) {
     view->Destroy();
   }
@@ -244,11 +282,26 @@ wxWindow* CExplorer1_textview::GetWindow() const { return m_impl->view.get(); }
 void CExplorer1_textview::Navigate(const std::string& address) {
   wxWebView* view = m_impl->view.get();
   if (!view || m_impl->cutOff) return;
+  if (!m_impl->guarded) {
+    m_impl->waiting = address;
+    return;
+  }
   // The shown document is on its way out: none is given until the new one is there.
   m_impl->completed = m_impl->committed = false;
   m_impl->expected.clear();
   const bool url = address.find("://") != std::string::npos || address.rfind("about:", 0) == 0;
-  view->LoadURL(wxString::FromUTF8(url ? address : FileUrl(PathAsOnDisk(address))));
+  if (url) {
+    // Local pages only (a link that asked for a window of its own comes here too).
+    if (IsFileUrl(address) || IsBlank(address)) {
+      view->LoadURL(wxString::FromUTF8(address));
+    } else {
+      std::fprintf(stderr, "text view: %s is not opened: not a local file\n", address.c_str());
+    }
+    return;
+  }
+  // A page that cannot be read (none named, a folder, a pipe) shows nothing.
+  const std::string onDisk = PathAsOnDisk(address);
+  view->LoadURL(wxString::FromUTF8(address.empty() || IsNoPage(onDisk) ? "about:blank" : FileUrl(onDisk)));
 }
 
 std::optional<HtmlDocument> CExplorer1_textview::get_Document() const {
@@ -280,15 +333,26 @@ std::optional<std::string> CExplorer1_textview::RunScript(const std::string& scr
   if (!view || !m_impl->completed || m_impl->cutOff) return std::nullopt;
   wxString output;
   bool ok;
+  bool timedOut = false;
   {
     // wx reports a failed script in a log box by default; we say it here.
     wxLogNull quiet;
     // The wait for the result turns the event loop (see ScriptRunning).
     ++g_scriptDepth;
     if (TraceOn()) Trace("text view: script waits (" + std::to_string(g_scriptDepth) + ")");
-    ok = RunScriptAndWait(view, wxString::FromUTF8(script), &output);
+    ok = RunScriptAndWait(view, wxString::FromUTF8(script), &output, kScriptTimeoutMs, &m_impl->cutOff,
+                          &timedOut);
     if (TraceOn()) Trace("text view: script answered (" + std::to_string(g_scriptDepth) + ")");
     --g_scriptDepth;
+  }
+  if (m_impl->cutOff) return std::nullopt;
+  if (timedOut && m_impl->view) {
+    // The page's process does not answer: it goes, no script is sent to it
+    // any more, and the next page comes in a new one.
+    std::fprintf(stderr, "text view: the page does not answer; it is closed\n");
+    m_impl->completed = false;
+    EndWebProcess(m_impl->view.get());
+    return std::nullopt;
   }
   if (!ok) {
     std::fprintf(stderr, "text view: script failed: %s\n", ToUtf8(output).c_str());

@@ -11,6 +11,7 @@
 
 #include "platform/dbus_endpoint.h"
 #include "platform/desktop_window.h"
+#include "platform/guarded_call.h"
 #include "platform/modifier_key_names.h"
 #include "platform/prompts.h"
 #include "platform/single_instance.h"
@@ -129,6 +130,11 @@ bool CFennick2App::OnInit() {
   }
   SetTopWindow(window);
   window->OnInitDialog();
+  return true;
+}
+
+bool CFennick2App::OnExceptionInMainLoop() {
+  GuardedCall("KEL Orvane: a command failed", [] { throw; });
   return true;
 }
 

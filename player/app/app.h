@@ -27,6 +27,9 @@ class CFennick2App : public wxApp {
   bool OnInit() override;
   // After the main window has closed: the single-instance lock goes.
   int OnExit() override;
+  // A failure that escaped a handler is told on stderr and the player goes
+  // on: one command that failed must not take the reader's book away.
+  bool OnExceptionInMainLoop() override;
   int ExitCode() const { return m_exitCode; }
 
  private:

@@ -262,6 +262,12 @@ class CFennick2Dlg : public wxFrame {
   void OnDockedTreeSelChanged();
   // Plays the book's first clip, its spoken title, to its end.
   void PlayTitleClip();
+  // Shows a phrase's text document: only a file inside the book; anything
+  // else (outside the book, missing, a folder) shows nothing.
+  void ShowBookPage(const std::string& document);
+  // Loads a phrase's audio file (BookFolder + audio): one outside the book
+  // fails as a missing file does.
+  void LoadBookAudio(const std::string& audio);
   // Set while scripts run in the shown page (the markings, or anyone who
   // reads the page): events go on meanwhile, and a marking must not start
   // inside another script, so timer 1 waits until it is clear again.

@@ -18,6 +18,7 @@
 #include "player/app/popup_panel.h"
 #include "player/app/toc_tree_view.h"
 #include "player/app/ui_texts.h"
+#include "player/book/book_file_lookup.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ void CFennick2Dlg::PlayParRow(const RowChange& change) {
   // 7. The phrase's text document.
   if (document != LastDocument) {
     StartPageShown = false;
-    TextView->Navigate(document);
+    ShowBookPage(document);
     LastDocument = document;
   }
 
@@ -162,7 +163,7 @@ void CFennick2Dlg::PlayParRow(const RowChange& change) {
   //     longer holds one: a change of heading or of book empties its address,
   //     and the heading may continue the file last loaded.
   if (audio != LastAudioFile || MediaPlayer.get_URL().empty()) {
-    MediaPlayer.put_URL(BookFolder + audio);
+    LoadBookAudio(audio);
     LastAudioFile = audio;
     if (clipBegin != 0) {
       ApplyRateAndVolume();
@@ -509,6 +510,22 @@ void CFennick2Dlg::ResetBookView() {
 }
 
 // ---------------------------------------------------------------------------
+// The book's files: its text and audio come from inside its folder.
+
+void CFennick2Dlg::ShowBookPage(const std::string& document) {
+  TextView->Navigate(FileInBook(BookFolder, document));
+}
+
+void CFennick2Dlg::LoadBookAudio(const std::string& audio) {
+  const std::string file = FileInBook(BookFolder, BookFolder + audio);
+  if (file.empty()) {
+    MediaPlayer.RefuseURL(BookFolder + audio);
+  } else {
+    MediaPlayer.put_URL(file);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The book's spoken title, heard in full before the reading resumes.
 
 void CFennick2Dlg::PlayTitleClip() {
@@ -516,6 +533,9 @@ void CFennick2Dlg::PlayTitleClip() {
   if (audio.empty()) return;
   const int endMs = static_cast<int>(Seconds(ParList.GetItemText(0, par_col::kEnd)) * 1000.0);
   mci::SendCommandString("close myAlias");
-  mci::SendCommandString("open \"" + BookFolder + audio + "\" type MPEGVideo Alias myAlias");
+  // A clip outside the book is not heard, as a missing one is not.
+  const std::string file = FileInBook(BookFolder, BookFolder + audio);
+  if (file.empty()) return;
+  mci::SendCommandString("open \"" + file + "\" type MPEGVideo Alias myAlias");
   mci::SendCommandString("play myAlias from 0 to " + std::to_string(endMs) + " wait");
 }

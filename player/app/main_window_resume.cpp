@@ -45,7 +45,12 @@ void CFennick2Dlg::RestorePosition() {
   // 2, 3.
   PositionRecord record;
   const PositionLookup found = LoadPositionRecord(BookInfo, record);
-  if (found == PositionLookup::kFound) {
+  if (ParList.GetItemCount() == 0) {
+    // A book without a phrase (no heading read, or no SMIL file found)
+    // opens empty: there is no place to resume, and no page to show.
+    StartPageShown = false;
+    ShowBookPage("");
+  } else if (found == PositionLookup::kFound) {
     // 4.
     const double position = record.Seconds();
     SelectHeadingById(record.HeadingIndex());
@@ -57,7 +62,7 @@ void CFennick2Dlg::RestorePosition() {
     const std::string document = ParList.GetItemText(row, par_col::kDocument);
     if (!NamesTheNcc(document)) GetMenuBar()->Enable(kCmdSearchText, true);
     StartPageShown = false;
-    TextView->Navigate(document);
+    ShowBookPage(document);
     ParList.SetItemState(row, kRowSelected, kRowSelected);
     if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) {
       if (!PageScriptsBusy) {
@@ -73,7 +78,7 @@ void CFennick2Dlg::RestorePosition() {
     SelectHeadingById(0);
     ParList.SetSelectionMark(0);
     StartPageShown = false;
-    TextView->Navigate(ParList.GetItemText(0, par_col::kDocument));
+    ShowBookPage(ParList.GetItemText(0, par_col::kDocument));
     ParList.SetItemState(0, kRowSelected, kRowSelected);
   }
   // 6.

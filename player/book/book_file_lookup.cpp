@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -93,6 +94,50 @@ std::string FindBookFile(const std::string& folder, std::string_view name) {
     path = last ? candidate : candidate + "/";
   }
   return path;
+}
+
+bool IsRegularFile(const std::string& path) { return IsKind(path, false); }
+
+std::string FileInBook(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return std::string();
+  const std::string found = FindBookFile(folder, std::string_view(path).substr(folder.size()));
+  if (found.empty()) return found;
+  // A link inside the book may lead out of it.
+  char* realFolder = realpath(folder.c_str(), nullptr);
+  char* realFile = realpath(found.c_str(), nullptr);
+  std::string inside;
+  if (realFolder && realFile) inside = std::string(realFolder) + (std::strcmp(realFolder, "/") ? "/" : "");
+  const bool within = !inside.empty() && std::strncmp(realFile, inside.c_str(), inside.size()) == 0;
+  free(realFolder);
+  free(realFile);
+  return within ? found : std::string();
+}
+
+bool ReadFileHead(const std::string& path, size_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  BookFileReader probe;
+  if (!probe.OpenPath(path)) return false;
+  return probe.ReadHead(maxBytes, bytes);
+}
+
+bool BookFileReader::ReadHead(size_t maxBytes, std::string& bytes) {
+  bytes.clear();
+  if (m_fd < 0) return false;
+  struct stat st;
+  if (fstat(m_fd, &st) == 0 && st.st_size > 0)
+    bytes.reserve(std::min(maxBytes, static_cast<size_t>(st.st_size)));
+  char chunk[64 * 1024];
+  while (bytes.size() < maxBytes) {
+    const size_t want = std::min(sizeof chunk, maxBytes - bytes.size());
+    ssize_t got;
+    do {
+      got = read(m_fd, chunk, want);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return false;
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  return true;
 }
 
 BookFileReader::~BookFileReader() { Close(); }

@@ -20,6 +20,22 @@ std::string FindBookFile(const std::string& folder, std::string_view name);
 // pages and audio files a book's files name.
 std::string PathAsOnDisk(const std::string& path);
 
+// The file that `path` (a full path, as the book's tables hold it) names when
+// it lies inside the book's folder `folder` (ending in "/"): the part of path
+// after folder found as FindBookFile finds it, so that ".." may not climb out
+// of the book; and the file found, its links followed, must lie in the folder
+// too. A path outside the folder (an absolute one a book named), a folder, a
+// pipe or a device finds nothing. Returns the full path as on disk, or "".
+std::string FileInBook(const std::string& folder, const std::string& path);
+
+// True when path is a regular file (links followed).
+bool IsRegularFile(const std::string& path);
+
+// The first maxBytes bytes of a regular file (all of it when it is shorter);
+// false, with bytes empty, when path is no regular file or does not open. A
+// pipe or a device is refused without waiting on it.
+bool ReadFileHead(const std::string& path, size_t maxBytes, std::string& bytes);
+
 // Reads a book file line by line, as a text-mode file reads: a line is the
 // bytes between line ends ("\n", or "\r\n"), without them; no byte is
 // converted and NUL bytes stay. Lines may be of any length.
@@ -42,6 +58,9 @@ class BookFileReader {
   long long Tell() const { return m_fileOffset - static_cast<long long>(m_end - m_begin); }
   // Goes on reading at a place Tell gave; false when the file cannot seek.
   bool Seek(long long offset);
+  // Up to maxBytes bytes from where the file stands, into bytes (not mixed
+  // with ReadLine); false on a read error.
+  bool ReadHead(size_t maxBytes, std::string& bytes);
   void Close();
 
  private:

@@ -5,11 +5,9 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "player/book/book_file_lookup.h"
 #include "player/book/book_table.h"
+#include "player/book/page_charset.h"
 #include "player/book/text_decoding.h"
 #include "player/book/utf8.h"
 
@@ -37,28 +35,6 @@ std::string AsciiLower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return s;
-}
-
-// The encoding an XML declaration at the start names ("" for none).
-std::string XmlDeclarationEncoding(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
-    ++i;
-  if (bytes.substr(i, 5) != "<?xml") return "";
-  const size_t end = bytes.find("?>", i);
-  const std::string_view decl = bytes.substr(i, end == std::string_view::npos ? 200 : end - i);
-  const size_t at = decl.find("encoding");
-  if (at == std::string_view::npos) return "";
-  size_t q = decl.find_first_of("\"'", at);
-  if (q == std::string_view::npos) return "";
-  const size_t close = decl.find(decl[q], q + 1);
-  if (close == std::string_view::npos) return "";
-  return std::string(decl.substr(q + 1, close - q - 1));
-}
-
-bool HasByteOrderMark(std::string_view bytes) {
-  return bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
-         bytes.substr(0, 2) == "\xFE\xFF";
 }
 
 bool IsNamed(const xmlNode* node, const char* name) {
@@ -139,20 +115,21 @@ PhraseDocument::~PhraseDocument() = default;
 
 bool PhraseDocument::Parse(std::string_view bytes, const std::string& fallbackEncoding) {
   m_impl = std::make_unique<Impl>();
-  // libxml2 reads a byte-order mark and a meta charset itself, but takes an
-  // XML declaration for a processing instruction: its encoding is passed on.
-  std::string encoding;
+  // The charset is found as the page view finds it and handed to libxml2,
+  // which looks for a meta charset only where it expects one and takes an
+  // XML declaration for a processing instruction. A byte-order mark it reads
+  // itself.
+  const bool byteOrderMark = bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.substr(0, 2) == "\xFF\xFE" ||
+                             bytes.substr(0, 2) == "\xFE\xFF";
+  std::string encoding = byteOrderMark ? "" : DeclaredCharset(bytes.substr(0, kCharsetHeadBytes));
   std::string undeclared;
-  if (!HasByteOrderMark(bytes)) {
-    encoding = XmlDeclarationEncoding(bytes);
-    if (encoding.empty() && bytes.substr(0, 4096).find("charset") == std::string_view::npos) {
-      encoding = fallbackEncoding.empty() ? "UTF-8" : fallbackEncoding;
-      // Neither the page nor its book names a charset: read as the book
-      // engine reads such a book's text.
-      if (fallbackEncoding.empty()) {
-        undeclared = ReadUndeclaredText(bytes);
-        bytes = undeclared;
-      }
+  if (encoding.empty() && !byteOrderMark) {
+    encoding = fallbackEncoding.empty() ? "UTF-8" : fallbackEncoding;
+    // Neither the page nor its book names a charset: read as the book
+    // engine reads such a book's text.
+    if (fallbackEncoding.empty()) {
+      undeclared = ReadUndeclaredText(bytes);
+      bytes = undeclared;
     }
   }
   const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
@@ -166,11 +143,10 @@ bool PhraseDocument::Parse(std::string_view bytes, const std::string& fallbackEn
 }
 
 bool PhraseDocument::Load(const std::string& path, const std::string& fallbackEncoding) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return Parse(bytes.str(), fallbackEncoding);
+  // A regular file only: a pipe or a device in a document's place is skipped.
+  std::string bytes;
+  if (!ReadFileHead(path, std::string::npos, bytes)) return false;
+  return Parse(bytes, fallbackEncoding);
 }
 
 const std::string* PhraseDocument::FoldedText(const std::string& id) const {
@@ -212,7 +188,9 @@ PhraseSearchResult SearchPhrases(const BookTable& parList, const std::string& fo
     if (AsciiLower(name).find("ncc.html") != std::string::npos) continue;
     auto [entry, added] = documents.try_emplace(document);
     if (added) {
-      const std::string path = document[0] == '/' ? PathAsOnDisk(document) : FindBookFile(folder, document);
+      // A book's documents lie inside its folder.
+      const std::string path =
+          document[0] == '/' ? FileInBook(folder, document) : FindBookFile(folder, document);
       auto parsed = std::make_unique<PhraseDocument>();
       if (!path.empty() && parsed->Load(path, fallbackEncoding)) entry->second = std::move(parsed);
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/prompts.h"
+#include "platform/text_view.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
 #include "player/app/popup_panel.h"
@@ -316,6 +317,41 @@ TEST_F(Searches, BookSearchSelectsTheHitsHeadingFirstAndFindsUmlauts) {
   EXPECT_EQ(Search(kCmdSearchBook, "MÜNCHEN"), "1 Treffer.");
   EXPECT_EQ(HitRows(), (std::vector<int>{book.ParRow(1, 2)}));
   EXPECT_EQ(W().SearchHitEntries(), (std::vector<std::string>{"Second chapter."}));
+}
+
+// A page made by an old editor: windows-1251, its charset declared in
+// capitals after its title. The page view reads it so; both searches too.
+TEST_F(Searches, APageDeclaredInCapitalsIsSearchedInItsCharset) {
+  TempFolder copy;
+  const std::string folder = copy.Path() + "book/";
+  std::filesystem::copy(SearchBook().folder, folder, std::filesystem::copy_options::recursive);
+  std::string body;
+  for (size_t h = 0; h < SearchBook().clips.size(); ++h)
+    for (size_t p = 0; p < SearchBook().clips[h].size(); ++p) {
+      const std::string id = std::to_string(h) + "_" + std::to_string(p);
+      // "Привет мир" in the third phrase of heading 0, "Строка" elsewhere.
+      body += "<P><SPAN ID=\"t" + id + "\">" +
+              (id == "0_2" ? "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0" : "\xD1\xF2\xF0\xEE\xEA\xE0") +
+              "</SPAN></P>\n";
+    }
+  copy.Write("book/text.html",
+             "<HTML><HEAD><TITLE>Search book</TITLE>\n<META HTTP-EQUIV=\"Content-Type\" "
+             "CONTENT=\"text/html; CHARSET=windows-1251\">\n</HEAD><BODY>\n" +
+                 body + "</BODY></HTML>\n");
+  Written book = SearchBook();
+  book.folder = folder;
+  Open(book);
+  const auto phrase = [&] {
+    const std::optional<HtmlDocument> page = W().TextView->get_Document();
+    const std::optional<HtmlElement> element = page ? page->getElementById("t0_2") : std::nullopt;
+    return element ? element->get_innerText() : std::string();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !phrase().empty(); }, 20000));
+  EXPECT_EQ(phrase(), "Привет мир");
+  EXPECT_EQ(Search(kCmdSearchText, "мир"), "1 Treffer.");
+  EXPECT_EQ(HitRows(), (std::vector<int>{book.ParRow(0, 2)}));
+  EXPECT_EQ(Search(kCmdSearchBook, "МИР"), "1 Treffer.");
+  EXPECT_EQ(HitRows(), (std::vector<int>{book.ParRow(0, 2)}));
 }
 
 TEST_F(Searches, HeadingSearchListsHeadingsAsWritten) {

@@ -112,3 +112,79 @@ TEST(BookFileReader, ComesBackToAPlaceItWasAt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileInBook, ABooksFilesComeFromInsideItsFolder) {
+  TempFolder outer;
+  const std::string book = outer.Path() + "book/";
+  outer.Write("book/text.html", "t");
+  outer.Write("book/Audio/a0.MP3", "a");
+  outer.Write("secret.html", "outside");
+  outer.Write("other/x.mp3", "outside");
+  mkdir((book + "sub").c_str(), 0700);
+  mkfifo((book + "pipe.mp3").c_str(), 0600);
+  ASSERT_EQ(symlink((outer.Path() + "secret.html").c_str(), (book + "link-out.html").c_str()), 0);
+  ASSERT_EQ(symlink("text.html", (book + "link-in.html").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", (book + "zero.html").c_str()), 0);
+
+  struct Case {
+    std::string path;
+    const char* found;  // below the book folder; "" for nothing
+  } cases[] = {
+      {book + "text.html", "text.html"},
+      {book + "TEXT.HTML", "text.html"},
+      {book + "audio/a0.mp3", "Audio/a0.MP3"},
+      {book + "./sub/../text.html", "./sub/../text.html"},  // as given, when it is there
+      {book + "link-in.html", "link-in.html"},              // a link that stays in the book
+      {book + "../secret.html", ""},                        // ".." out of the book
+      {book + "sub/../../other/x.mp3", ""},
+      {book + "../../../../../../../../etc/passwd", ""},
+      {outer.Path() + "secret.html", ""},  // a full path elsewhere
+      {"/etc/passwd", ""},
+      {book + "/etc/passwd", ""},    // an absolute name the book gave: looked for in the book
+      {book + "link-out.html", ""},  // a link that leads out
+      {book + "zero.html", ""},      // a device
+      {book + "pipe.mp3", ""},       // a pipe
+      {book + "sub", ""},            // a folder
+      {book + "./", ""},
+      {book, ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = *c.found ? book + c.found : "";
+    EXPECT_EQ(FileInBook(book, c.path), expected) << c.path;
+  }
+  EXPECT_EQ(FileInBook("", book + "text.html"), "");
+}
+
+TEST(ReadFileHead, ReadsABoundedHeadOfRegularFilesOnly) {
+  TempFolder folder;
+  const std::string big(300 * 1024, 'x');
+  folder.Write("big.html", big);
+  folder.Write("small.html", "abc");
+  folder.Write("empty.html", "");
+  mkfifo((folder.Path() + "pipe.html").c_str(), 0600);
+  struct Case {
+    std::string path;
+    size_t maxBytes;
+    bool read;
+    std::string bytes;
+  } cases[] = {
+      {folder.Path() + "big.html", 100 * 1024 + 7, true, big.substr(0, 100 * 1024 + 7)},
+      {folder.Path() + "big.html", std::string::npos, true, big},
+      {folder.Path() + "small.html", 1 << 20, true, "abc"},
+      {folder.Path() + "empty.html", 10, true, ""},
+      {folder.Path() + "pipe.html", 10, false, ""},  // no writer: refused, not waited on
+      {"/dev/zero", 10, false, ""},
+      {folder.Path(), 10, false, ""},
+      {folder.Path() + "missing.html", 10, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = "old";
+    EXPECT_EQ(ReadFileHead(c.path, c.maxBytes, bytes), c.read) << c.path;
+    EXPECT_EQ(bytes, c.bytes) << c.path;
+  }
+}
+
+}  // namespace

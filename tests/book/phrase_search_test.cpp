@@ -1,6 +1,7 @@
 #include "player/book/phrase_search.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -78,6 +79,15 @@ const DocumentCase kDocumentCases[] = {
      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>"
      "<body><span id=\"p1\">M\xDCLLER</span></body></html>",
      "", "p1", "müller"},
+    // "Привет мир" in windows-1251, declared as old page makers wrote it.
+    {"MetaCharsetInCapitals",
+     "<HTML><HEAD><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=windows-1251\"></HEAD>"
+     "<BODY><P ID=\"p1\">\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0</P></BODY></HTML>",
+     "", "p1", "привет мир"},
+    {"MetaCharsetLateInTheHead",
+     "<html><head><title>t</title><style>" + std::string(6000, ' ') +
+         "</style><meta charset=\"windows-1251\"></head><body><p id=\"p1\">\xEC\xE8\xF0</p></body></html>",
+     "", "p1", "мир"},
     {"UndeclaredTakesTheBooksCharset", "<html><body><span id=\"p1\">\xC4pfel</span></body></html>",
      "windows-1252", "p1", "äpfel"},
     {"UndeclaredUtf8", "<html><body><span id=\"p1\">\xC3\x84pfel</span></body></html>", "", "p1", "äpfel"},
@@ -204,8 +214,43 @@ TEST_F(PhraseSearchBook, TermAcrossMarkupAndLinesIsFound) {
 TEST_F(PhraseSearchBook, FullPathsAndOtherLetterCaseAreFound) {
   BookTable rows;
   FillParList(rows, {{0, folder.Path() + "A.HTML", "A1"}, {0, folder.Path() + "b.html", "c1"}});
-  EXPECT_EQ(SearchPhrases(rows, "", FoldForSearch("needle"), {}).hits,
+  EXPECT_EQ(SearchPhrases(rows, folder.Path(), FoldForSearch("needle"), {}).hits,
             (std::vector<PhraseHit>{{0, 1}, {1, 1}}));
+}
+
+TEST(PhraseSearch, ReadsAPageInTheCharsetItDeclaresInCapitals) {
+  TempFolder folder;
+  folder.Write(
+      "ru.html",
+      "<HTML><HEAD><TITLE>t</TITLE><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+      "CHARSET=windows-1251\"></HEAD><BODY>\n<P ID=\"r0\">\xC3\xEB\xE0\xE2\xE0</P>\n"
+      "<P ID=\"r1\">\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0</P>\n<P ID=\"r2\">x</P>\n</BODY></HTML>\n");
+  BookTable parList;
+  FillParList(parList, {{0, folder.Path() + "ru.html", "r0"},
+                        {0, folder.Path() + "ru.html", "r1"},
+                        {0, folder.Path() + "ru.html", "r2"}});
+  PhraseSearchScope inText;
+  inText.headingId = 0;
+  inText.document = folder.Path() + "ru.html";
+  for (const PhraseSearchScope& scope : {PhraseSearchScope{}, inText})
+    EXPECT_EQ(SearchPhrases(parList, folder.Path(), FoldForSearch("мир"), scope).hits,
+              (std::vector<PhraseHit>{{1, 1}}));
+}
+
+TEST(PhraseSearch, OnlyRegularFilesInsideTheBookAreSearched) {
+  TempFolder outer;
+  const std::string book = outer.Path() + "book/";
+  outer.Write("book/in.html", "<html><body><p id=\"i1\">needle inside</p></body></html>");
+  outer.Write("outside.html", "<html><body><p id=\"o1\">needle outside</p></body></html>");
+  ASSERT_EQ(mkfifo((book + "pipe.html").c_str(), 0600), 0);
+  BookTable parList;
+  FillParList(parList, {{0, book + "pipe.html", "p1"},  // no writer: would wait for ever
+                        {0, book + "../outside.html", "o1"},
+                        {0, outer.Path() + "outside.html", "o1"},
+                        {0, "../outside.html", "o1"},
+                        {0, "/dev/zero", "z1"},
+                        {0, book + "in.html", "i1"}});
+  EXPECT_EQ(SearchPhrases(parList, book, FoldForSearch("needle"), {}).hits, (std::vector<PhraseHit>{{5, 1}}));
 }
 
 TEST(PhraseSearch, FindsTermsInADocumentWithoutCharset) {

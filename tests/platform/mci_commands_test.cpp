@@ -1,6 +1,7 @@
 #include "platform/mci_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -79,11 +80,20 @@ TEST_F(MciCommands, UnplayableFilesFailAtOnceWithoutPlaying) {
       {"empty.mp3", "-"},
       {"garbage.mp3", std::string(4000, '\x77')},
       {"page.wav", "<html>not a sound</html>"},
+      // Not waited on: a pipe without a writer would hold the player for ever.
+      {"pipe.mp3", "|pipe"},
+      {"folder.mp3", "|folder"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = folder.Path() + c.name;
-    if (!c.bytes.empty()) path = folder.Write(c.name, c.bytes == "-" ? "" : c.bytes);
+    if (c.bytes == "|pipe") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.bytes == "|folder") {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    }
+    if (!c.bytes.empty() && c.bytes[0] != '|') path = folder.Write(c.name, c.bytes == "-" ? "" : c.bytes);
     EXPECT_EQ(PlayTitleClip(path, 2000), mci::kCannotOpen);
     EXPECT_EQ(mci::SendCommandString("play myAlias from 0 to 2000 wait"), mci::kUnknownDevice);
   }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -520,14 +521,30 @@ TEST(MediaPlayer, MissingOrBrokenFilesRaiseTheErrorEvent) {
       {"empty.wav", "-"},
       {"text.mp2", "<html><body>not audio at all</body></html>\n"},
       {"header-only.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16)},
+      // Not waited on: a pipe without a writer would hold the player for ever.
+      {"pipe.mp3", "|pipe"},
+      {"folder.mp3", "|folder"},
+      {"/dev/zero", "|device"},
+      // A good file the caller refused.
+      {"refused", "|refused"},
   };
   RecordingPlayer rec(folder, false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = folder.Path() + c.name;
-    if (!c.bytes.empty()) path = folder.Write(c.name, c.bytes == "-" ? "" : c.bytes);
+    if (c.bytes == "|pipe") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.bytes == "|folder") {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    }
+    if (c.bytes == "|device") path = c.name;
+    if (!c.bytes.empty() && c.bytes[0] != '|') path = folder.Write(c.name, c.bytes == "-" ? "" : c.bytes);
     rec.errors = 0;
-    rec.player.put_URL(path);
+    if (c.bytes == "|refused")
+      rec.player.RefuseURL(good);
+    else
+      rec.player.put_URL(path);
     rec.controls().put_currentPosition(0.2);
     rec.controls().play();
     ASSERT_TRUE(PumpUntil([&] { return rec.errors > 0; }, 5000));

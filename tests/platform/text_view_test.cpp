@@ -1,6 +1,7 @@
 #include "platform/text_view.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/filefn.h>
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -374,6 +375,47 @@ TEST_F(TextViewTest, AMissingPageCompletesOnceAsAnErrorPage) {
   EXPECT_EQ(view->get_LocationName(), folder.Path() + "missing.html");
   ASSERT_TRUE(view->get_Document().has_value());
   EXPECT_FALSE(view->get_Document()->getElementById("p").has_value());
+}
+
+TEST_F(TextViewTest, APageIsReadButItsOwnScriptsDoNotRun) {
+  Load(folder.Write("s.html", Page("S",
+                                   "<p id=\"p\" onclick=\"x()\">text</p>"
+                                   "<img src=\"missing.png\" onerror=\"document.body.className='error'\">"
+                                   "<script>document.body.className='script';</script>")));
+  // The player's own scripts run; the page's script and handlers did not,
+  // and are not there to run later.
+  EXPECT_EQ(Eval("document.body.className+'|'+document.getElementById('p').getAttribute('onclick')"),
+            "|null");
+  EXPECT_EQ(view->get_Document()->getElementById("p")->get_innerText(), "text");
+}
+
+TEST_F(TextViewTest, AFolderAPipeOrADeviceShowsNothing) {
+  const std::string first = folder.Write("first.html", Page("First", "<p id=\"f\">f</p>"));
+  const std::string last = folder.Write("last.html", Page("Last", "<p id=\"l\">l</p>"));
+  folder.Write("sub/x.html", "x");
+  ASSERT_EQ(mkfifo((folder.Path() + "pipe.html").c_str(), 0600), 0);
+  Load(first);
+  for (const std::string& noPage :
+       {folder.Path() + "sub", folder.Path() + "pipe.html", std::string("/dev/zero")}) {
+    view->Navigate(noPage);
+    EXPECT_FALSE(view->get_Document().has_value()) << noPage;
+  }
+  // A link to one is not followed either.
+  Load(first);
+  Eval("location.href='pipe.html';''");
+  Load(last);
+  EXPECT_EQ(completed, (std::vector<std::string>{first, first, last}));
+}
+
+TEST_F(TextViewTest, AScriptThatGetsNoAnswerEndsInTimeAndTheNextPageWorks) {
+  Load(folder.Write("a.html", Page("A", "<p id=\"p\">a</p>")));
+  // Something takes the page's thread for good.
+  Eval("setTimeout(function(){for(;;){}},0);''");
+  EXPECT_FALSE(view->RunScript("'answer'").has_value());
+  EXPECT_FALSE(view->get_Document().has_value());
+  // The next page comes in a new process, and scripts answer there.
+  Load(folder.Write("b.html", Page("B", "<p id=\"q\">b</p>")));
+  EXPECT_EQ(Eval("document.getElementById('q').textContent"), "b");
 }
 
 TEST(AddressFromUrl, FileUrlsBecomePaths) {

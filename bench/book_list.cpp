@@ -17,24 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "player/book/book_finder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kRuns = 5;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename F>
-double Seconds(F f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Returns the number of folders made.
 int Generate(const std::string& root) {

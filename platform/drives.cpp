@@ -51,10 +51,23 @@ std::string DiskEntry(const DriveTables& t, const std::string& name) {
   return entry;
 }
 
+// A memory card in a reader on the MMC bus (mmcblk): the kernel never marks
+// those removable, but their card says what it is ("SD", "MMC", "SDcombo").
+// An eMMC chip soldered to the board calls itself "MMC" as well; it is told
+// apart by its hardware boot partitions (mmcblk0boot0), which no card has.
+bool IsMemoryCard(const DriveTables& t, const std::string& disk, const std::string& type) {
+  if (type == "SD" || type == "SDcombo") return true;
+  if (type != "MMC") return false;
+  std::error_code ec;
+  const std::string name = fs::canonical(disk, ec).filename().string();
+  return !ec && !fs::exists(WithSlash(t.sysBlock) + name + "boot0", ec);
+}
+
 DriveType TypeOf(const DriveTables& t, const std::string& name) {
   const std::string disk = DiskEntry(t, name);
-  if (FirstLineOf(disk + "/device/type") == "5") return DriveType::kCdRom;
-  if (FirstLineOf(disk + "/removable") == "1") return DriveType::kRemovable;
+  const std::string type = FirstLineOf(disk + "/device/type");
+  if (type == "5") return DriveType::kCdRom;
+  if (FirstLineOf(disk + "/removable") == "1" || IsMemoryCard(t, disk, type)) return DriveType::kRemovable;
   return DriveType::kFixed;
 }
 

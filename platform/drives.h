@@ -9,7 +9,9 @@
 // - Its root is the mount point with a trailing "/"; its label is the file
 //   system's label as udev names it (/dev/disk/by-label), else empty.
 // - Its type is CD-ROM for an optical drive (sysfs: device/type 5), removable
-//   when the disk's sysfs entry says so, fixed otherwise.
+//   when the disk's sysfs entry says so or it is a memory card (an SD or MMC
+//   card, whose reader the kernel never marks removable; not an eMMC chip),
+//   fixed otherwise.
 // - An optical drive without a medium is a drive as well: CD-ROM, no root,
 //   no label.
 //

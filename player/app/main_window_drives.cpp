@@ -83,8 +83,20 @@ void CFennick2Dlg::ImportZipBook() {
   // 4, 5.
   if (!IsFolder(target)) return;
   if (target.back() != '/') target += '/';
-  // 6 to 8. Silent when it is no archive or an entry fails.
-  if (ExtractZipBook(archive, target).result != ZipExtraction::kExtracted) return;
+  // 6 to 8. Silent when it is no archive; an import that stops is told,
+  // since the reader would otherwise wait for a book that never comes.
+  switch (ExtractZipBook(archive, target).result) {
+    case ZipExtraction::kExtracted:
+      break;
+    case ZipExtraction::kTooLarge:
+      prompts::ShowMessage(this, UiTexts[290], kMessageCaption, wxOK | wxICON_ERROR);
+      return;
+    case ZipExtraction::kFailed:
+      prompts::ShowMessage(this, UiTexts[291], kMessageCaption, wxOK | wxICON_ERROR);
+      return;
+    case ZipExtraction::kNoArchive:
+      return;
+  }
   // 9. Only a book at the top of the folder is opened, its ncc.html found in
   // any letter case (NCC.HTML is usual on discs), as the reader finds it.
   BookFolder = target + "ncc.html";

@@ -219,6 +219,11 @@ constexpr TextRow kTextRows[] = {
     {275, "Neue Dateien sind verfügbar. Fortfahren?", "Update is available. Continue?"},
     {276, "Auf Aktualisierungen überprüfen beim Programmstart", "Check for updates on startup"},
     {277, "&Info über KEL Orvane v 1.0...", "&About KEL Orvane v 1.0..."},
+    // The zip import's own messages, when it stops.
+    {290, "Das Archiv ist zu groß für ein Buch oder hat zu viele Dateien. Es wurde nicht entpackt.",
+     "The archive is too large for a book or holds too many files. It was not unpacked."},
+    {291, "Das Archiv konnte nicht entpackt werden. Es wurde nichts davon gespeichert.",
+     "Could not unpack the archive. Nothing of it was kept."},
 
 };
 

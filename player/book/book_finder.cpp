@@ -25,6 +25,14 @@ std::string CutAtNcc(const std::string& path) {
   return at == kNotFound ? path : path.substr(0, at);
 }
 
+// The folder a disc index's link names, as it stands on the disc: a disc
+// written on Windows may link "./ZBOOK/ncc.html" to a folder shown as "zbook",
+// so the link is matched as the reader matches every name a book gives.
+std::string FolderAsOnDisc(const std::string& folder) {
+  const std::string ncc = PathAsOnDisk(folder + "/ncc.html");
+  return ncc == folder + "/ncc.html" ? folder : CutAtNcc(ncc);
+}
+
 void ReadDiscinfo(const std::string& path, std::vector<std::string>& folders) {
   BookFileReader reader;
   if (!reader.OpenPath(path)) return;
@@ -35,7 +43,7 @@ void ReadDiscinfo(const std::string& path, std::vector<std::string>& folders) {
     std::string folder = CutAtNcc(path + ExtractDiscinfoHref(line, link));
     const size_t own = FindKeyword(folder, "/discinfo.html");
     if (own != kNotFound) folder.erase(own, 14);
-    AddBookFolder(folders, folder);
+    AddBookFolder(folders, FolderAsOnDisc(folder));
   }
 }
 
@@ -102,10 +110,7 @@ std::string ExtractDiscinfoHref(std::string_view line, size_t pos) {
 bool SameBookFolder(std::string_view a, std::string_view b) {
   while (!a.empty() && a.back() == '/') a.remove_suffix(1);
   while (!b.empty() && b.back() == '/') b.remove_suffix(1);
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
+  return a == b;
 }
 
 bool AddBookFolder(std::vector<std::string>& folders, const std::string& folder) {

@@ -25,8 +25,9 @@ std::string BookListFileName(const std::string& root);
 // with a full stop).
 std::string ExtractDiscinfoHref(std::string_view line, size_t pos);
 
-// True when a and b name the same folder as a disc's index and its books
-// write it: ASCII letter case and trailing "/" aside.
+// True when a and b name the same folder, a trailing "/" aside. Letter case
+// counts: "Band" and "band" are two folders here (a disc index's link in
+// another case is brought to the folder's real name before it is listed).
 bool SameBookFolder(std::string_view a, std::string_view b);
 // Appends folder to folders unless the same folder (SameBookFolder) is
 // already listed: a disc index's link and the ncc.html it names give one
@@ -36,7 +37,8 @@ bool AddBookFolder(std::vector<std::string>& folders, const std::string& folder)
 
 // Depth first below folder (ending in "/"), entries in byte order of their
 // names: every file whose lower-case name holds "ncc.html" gives its book
-// folder, every "discinfo.html" the folders its links name; each is added
+// folder, every "discinfo.html" the folders its links name (each found as
+// the reader finds a book's files, regardless of letter case); each is added
 // with AddBookFolder, in the order found. The search stays on folder's file
 // system and never follows a symbolic link to a folder; a folder that cannot
 // be read adds nothing.

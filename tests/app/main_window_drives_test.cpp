@@ -27,6 +27,7 @@
 #include "player/book/book_finder.h"
 #include "player/book/enigma.h"
 #include "player/book/folders.h"
+#include "player/book/position_file.h"
 #include "player/book/scrambled_file.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
@@ -610,6 +611,108 @@ TEST_F(ZipImport, BrokenArchivesAFullTargetAndAMissingFolderOpenNothing) {
   fs::remove_all(ZipTempFolder);
   EXPECT_FALSE(Import(good, {"yes", "ok"}));
   EXPECT_EQ(Last(prompts::Asked()), "message\tKEL Orvane\t" + UiTexts[269]);
+}
+
+// Zipped books made by the tests (no real book needed), imported into the
+// temporary folder with the answer Yes.
+class ZipImportOfSpokenBooks : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {})); }
+  bool Import(const std::vector<ZipEntry>& entries) {
+    const std::string archive = temp.Path() + "book" + std::to_string(++archives) + ".zip";
+    EXPECT_TRUE(MakeZip(archive, entries));
+    prompts::QueueAnswer(archive);
+    prompts::QueueAnswer("yes");
+    fx.SendCommand(kCmdOpenZip);
+    return fx.Window().BookOpen;
+  }
+  PositionRecord StoredPlace(const BookInfo& book) {
+    PositionRecord record;
+    EXPECT_EQ(LoadPositionRecord(book, record), PositionLookup::kFound) << book.title;
+    return record;
+  }
+
+  TempFolder temp;
+  int archives = 0;
+  MainWindowFixture fx;
+};
+
+// A book whose ncc.html is in capitals, imported where an earlier import's
+// ncc.html lies: the second book replaces the first, which is opened no more
+// and whose stored place stays where its reader left it.
+TEST_F(ZipImportOfSpokenBooks, ASecondBookWhoseNccDiffersInCaseReplacesTheFirst) {
+  CFennick2Dlg& w = fx.Window();
+  const Written& first = SharedStandardBook();
+  const Written& second = spoken_book::SharedPagedBook();
+  ASSERT_TRUE(Import(FolderEntries(first.folder)));
+  const BookInfo firstBook = w.BookInfo;
+  EXPECT_EQ(firstBook.title, "Spoken test book");
+  const int firstPlace = first.ParRow(2, 1);
+  w.SelectParRow(firstPlace);
+
+  std::vector<ZipEntry> entries = FolderEntries(second.folder);
+  for (ZipEntry& e : entries)
+    if (e.name == "ncc.html") e.name = "NCC.HTML";
+  ASSERT_TRUE(Import(entries));
+  EXPECT_EQ(w.BookInfo.title, "Paged test book");
+  EXPECT_EQ(w.HeadingList.GetItemCount(), static_cast<int>(second.clips.size()));
+  EXPECT_TRUE(fs::exists(ZipTempFolder + "NCC.HTML"));
+  EXPECT_FALSE(fs::exists(ZipTempFolder + "ncc.html"));
+  const PositionRecord firstStored = StoredPlace(firstBook);
+  EXPECT_EQ(firstStored.Row(), firstPlace);
+  // Reading on in the second book and closing it keeps the first book's place.
+  const int secondPlace = second.ParRow(1, 0);
+  w.SelectParRow(secondPlace);
+  w.CloseBook(true);
+  EXPECT_EQ(StoredPlace(firstBook), firstStored);
+  EXPECT_EQ(StoredPlace(w.BookInfo).Row(), secondPlace);
+}
+
+// An archive that would fill the disk, and one that breaks off in the
+// middle: the reader is told, no book opens, and the temporary folder holds
+// what it held before.
+TEST_F(ZipImportOfSpokenBooks, AnImportThatStopsIsToldAndLeavesNothing) {
+  std::ofstream(ZipTempFolder + "ncc.html") << "earlier book";
+  std::vector<ZipEntry> book = FolderEntries(SharedStandardBook().folder);
+  // Three entries whose directory claims 3.5 GiB each (the bytes of each
+  // entry's uncompressed size in the archive's central directory).
+  const std::string bombPath = temp.Path() + "bomb.zip";
+  ASSERT_TRUE(MakeZip(bombPath, {{"a.mp3", std::string(1000, 'a')}, {"b.mp3", "b"}, {"c.mp3", "c"}}));
+  std::string bomb = ReadFile(bombPath);
+  for (size_t at = bomb.find("PK\x01\x02"); at != std::string::npos; at = bomb.find("PK\x01\x02", at + 4))
+    bomb.replace(at + 24, 4, "\x00\x00\x00\xe0", 4);
+  std::vector<ZipEntry> broken = book;
+  std::string noise(100000, '\0');
+  uint32_t x = 12345;
+  for (char& n : noise) n = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  broken.push_back({"z/last.mp3", noise});
+  ASSERT_TRUE(MakeZip(temp.Path() + "broken.zip", broken));
+  std::string cut = ReadFile(temp.Path() + "broken.zip");
+  // Damage the last entry's data, well inside it.
+  const size_t last = cut.rfind("z/last.mp3", cut.rfind("PK\x01\x02"));
+  ASSERT_NE(last, std::string::npos);
+  for (size_t i = last + 50000; i < last + 50100; ++i) cut[i] = static_cast<char>(~cut[i]);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int text;
+  } cases[] = {{"bomb", bomb, 290}, {"broken", cut, 291}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = temp.Path() + c.name + "-case.zip";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    prompts::QueueAnswer(path);
+    prompts::QueueAnswer("yes");
+    prompts::QueueAnswer("ok");
+    fx.SendCommand(kCmdOpenZip);
+    EXPECT_FALSE(fx.Window().BookOpen);
+    EXPECT_EQ(Last(prompts::Asked()), "message\tKEL Orvane\t" + UiTexts[c.text]);
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(ZipTempFolder)) names.push_back(item.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"ncc.html"});
+    EXPECT_EQ(ReadFile(ZipTempFolder + "ncc.html"), "earlier book");
+  }
+  EXPECT_NE(UiTexts[290], UiTexts[291]);
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ TEST(BookFinder, AFolderIsLeftOutOnlyWhenTheSameFolderIsListed) {
   EXPECT_TRUE(AddBookFolder(folders, "/d/book"));     // begins a listed folder: a book of its own
   EXPECT_FALSE(AddBookFolder(folders, "/d/book1"));   // the same again
   EXPECT_FALSE(AddBookFolder(folders, "/d/book1/"));  // as a disc index's link writes it
-  EXPECT_FALSE(AddBookFolder(folders, "/D/Book1"));   // a disc index in another letter case
+  EXPECT_TRUE(AddBookFolder(folders, "/d/Book1"));    // names here are case-sensitive: another folder
   EXPECT_TRUE(AddBookFolder(folders, "/d/book10"));
   EXPECT_TRUE(AddBookFolder(folders, "/d"));  // the drive's own book, above the others
   EXPECT_FALSE(AddBookFolder(folders, "/d/"));
-  EXPECT_EQ(folders, (std::vector<std::string>{"/d/book1", "/d/book", "/d/book10", "/d"}));
+  EXPECT_EQ(folders, (std::vector<std::string>{"/d/book1", "/d/book", "/d/Book1", "/d/book10", "/d"}));
 }
 
 // A drive of books: at its root, at several depths, a disc index with two
@@ -134,6 +134,29 @@ TEST(BookFinder, DiscIndexGivesItsBooksInItsOrder) {
   std::vector<std::string> folders;
   SearchBooks(temp.Path() + "cd/", folders);
   EXPECT_EQ(folders, (std::vector<std::string>{temp.Path() + "cd/zz2", temp.Path() + "cd/zz1"}));
+}
+
+// A disc written on Windows and read here: its index links "./ZBOOK/ncc.html"
+// while the folder shows as "zbook" (ISO 9660 names appear in lower case), and
+// two folders differ only in case. Each book is listed once, under its
+// folder's real name, with its own title.
+TEST(BookFinder, FoldersInAnotherLetterCase) {
+  TempFolder temp;
+  temp.Write("cd/discinfo.html",
+             "<a href=\"./ZBOOK/ncc.html\">Z</a>\n<a href=\"./Sub/YBook/NCC.HTML\">Y</a>\n"
+             "<a href=\"./GONE/ncc.html\">not there</a>\n");
+  temp.Write("cd/zbook/ncc.html", Ncc("Zed"));
+  temp.Write("cd/sub/ybook/Ncc.Html", Ncc("Why"));
+  temp.Write("cd/Band/ncc.html", Ncc("Band eins"));
+  temp.Write("cd/band/NCC.HTML", Ncc("Band zwei"));
+  std::vector<std::string> folders;
+  SearchBooks(temp.Path() + "cd/", folders);
+  EXPECT_EQ(Relative(temp.Path() + "cd/", folders),
+            (std::vector<std::string>{"Band", "band", "zbook", "sub/ybook", "GONE"}));
+  BookTitleReader reader;
+  std::vector<std::string> titles;
+  for (const FoundBook& book : ReadBookTitles(folders, reader, "Ohne Titel")) titles.push_back(book.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Band eins", "Band zwei", "Zed", "Why"}));
 }
 
 // Runs SearchBooks in a child process without the right to read what its

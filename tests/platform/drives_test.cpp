@@ -113,6 +113,42 @@ TEST(Drives, EveryKindOfMountAndDisk) {
   }
 }
 
+// Memory cards in a built-in reader: the kernel says "not removable" for
+// every mmcblk disk; the card's type tells a card from an eMMC chip on the
+// board (which has boot partitions). A card's book opens at start.
+TEST(Drives, MemoryCardsAreRemovable) {
+  const struct {
+    const char* name;
+    const char* cardType;
+    bool bootPartitions;
+    DriveType expected;
+  } cases[] = {
+      {"SD card", "SD", false, DriveType::kRemovable},
+      {"SD combo card", "SDcombo", false, DriveType::kRemovable},
+      {"MMC card", "MMC", false, DriveType::kRemovable},
+      {"eMMC on the board", "MMC", true, DriveType::kFixed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSystem s;
+    s.Disk("vda", "254:0", false, false);
+    s.Disk("mmcblk0", "179:0", false, false);
+    s.temp.Write("sys/devices/mmcblk0/device/type", std::string(c.cardType) + "\n");
+    s.Partition("mmcblk0", "mmcblk0p1", "179:1");
+    if (c.bootPartitions) s.Disk("mmcblk0boot0", "179:8", false, false);
+    const std::string card = s.Folder("media/card");
+    s.temp.Write("media/card/ncc.html", "<h1>book</h1>");
+    std::ofstream(s.tables.mountInfo) << "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                                      << "30 28 179:1 / " << card << " rw - vfat /dev/mmcblk0p1 rw\n";
+    const std::vector<Drive> drives = DriveList::Read(s.tables);
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[1].device, "/dev/mmcblk0p1");
+    EXPECT_EQ(drives[1].type, c.expected);
+    const std::vector<Drive> atStart = DriveList::WithBookInRoot(drives, true);
+    EXPECT_EQ(atStart.size(), c.expected == DriveType::kRemovable ? 1u : 0u);
+  }
+}
+
 TEST(Drives, NoTablesGiveTheRootAloneOrNothing) {
   FakeSystem s;
   EXPECT_TRUE(DriveList::Read(s.tables).empty());  // no mount table at all

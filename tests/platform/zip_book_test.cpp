@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "support/book_data_files.h"
@@ -120,8 +121,8 @@ TEST(ZipBook, BrokenArchivesStopWithoutHarm) {
     const ZipExtractionReport r = ExtractZipBook(path, temp.Path() + folder);
     EXPECT_EQ(r.result, c.expected);
     EXPECT_EQ(temp.Read(folder + "ncc.html"), "earlier book");
-    for (const std::string& f : FilesBelow(temp.Path() + folder))
-      EXPECT_TRUE(f == "ncc.html" || f == "a.txt") << f;
+    // Not even the entry before the broken one stays.
+    EXPECT_EQ(FilesBelow(temp.Path() + folder), std::vector<std::string>{"ncc.html"});
   }
   // An archive with no entries extracts nothing (the library may not take it for one).
   ASSERT_TRUE(MakeZip(temp.Path() + "none.zip", {}));
@@ -151,8 +152,91 @@ TEST(ZipBook, EntryNamesInUtf8AndCodePage437) {
   EXPECT_EQ(Cp437ToUtf8("a\x8e\x99\x9a\xff"), "aÄÖÜ\xc2\xa0");
 }
 
+// Archives made on Linux and macOS carry no UTF-8 flag: their names are UTF-8
+// when they are valid UTF-8; names from DOS and Windows file systems, and
+// names that are not valid UTF-8, are code page 437.
+TEST(ZipBook, NamesOfArchivesMadeElsewhere) {
+  const struct {
+    const char* stored;
+    int host;
+    const char* extracted;
+  } cases[] = {
+      {"Kapitel_\xc3\x9c"
+       "ber.smil",
+       3, "Kapitel_Über.smil"},                                  // Unix
+      {"\xe6\x9c\xac/\xc3\xa9t\xc3\xa9.mp3", 19, "本/été.mp3"},  // macOS
+      {"\x81"
+       "ber.smil",
+       3, "über.smil"},  // not UTF-8
+      {"\xc3\x9c"
+       ".smil",
+       0, "├£.smil"},  // MS-DOS
+      {"\xc3\x9c"
+       "2.smil",
+       10, "├£2.smil"},  // NTFS
+  };
+  TempFolder temp;
+  std::vector<ZipEntry> entries;
+  for (const auto& c : cases) entries.push_back({c.stored, c.extracted, false, c.host});
+  ASSERT_TRUE(MakeZip(temp.Path() + "names.zip", entries));
+  TempFolder out;
+  ASSERT_EQ(ExtractZipBook(temp.Path() + "names.zip", out.Path()).result, ZipExtraction::kExtracted);
+  for (const auto& c : cases) EXPECT_EQ(out.Read(c.extracted), c.extracted) << c.extracted;
+}
+
+// Names that differ only in letter case are one name, as on the system the
+// books come from: the later file replaces the earlier ones, a folder of
+// that name is used as it is, and a file cannot take a folder's place.
+TEST(ZipBook, NamesThatDifferOnlyInCaseReplaceEachOther) {
+  using Files = std::map<std::string, std::string>;
+  const struct {
+    const char* name;
+    Files before;
+    std::vector<ZipEntry> entries;
+    ZipExtraction expected;
+    Files after;
+  } cases[] = {
+      {"an earlier import's ncc.html",
+       {{"ncc.html", "book A"}, {"a.smil", "A"}},
+       {{"NCC.HTML", "book B"}},
+       ZipExtraction::kExtracted,
+       {{"NCC.HTML", "book B"}, {"a.smil", "A"}}},
+      {"two earlier twins",
+       {{"Ncc.html", "1"}, {"ncc.HTML", "2"}},
+       {{"ncc.html", "new"}},
+       ZipExtraction::kExtracted,
+       {{"ncc.html", "new"}}},
+      {"an existing folder in other letters",
+       {{"audio/a.mp3", "old"}, {"audio/b.mp3", "kept"}},
+       {{"AUDIO/", ""}, {"Audio/A.MP3", "new"}},
+       ZipExtraction::kExtracted,
+       {{"audio/A.MP3", "new"}, {"audio/b.mp3", "kept"}}},
+      {"twins in one archive",
+       {},
+       {{"a.txt", "first"}, {"A.TXT", "second"}},
+       ZipExtraction::kExtracted,
+       {{"A.TXT", "second"}}},
+      {"a file where a folder is",
+       {{"Audio/x.mp3", "old"}},
+       {{"ncc.html", "n"}, {"AUDIO", "file"}},
+       ZipExtraction::kFailed,
+       {{"Audio/x.mp3", "old"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    ASSERT_TRUE(MakeZip(temp.Path() + "book.zip", c.entries));
+    TempFolder out;
+    for (const auto& [name, data] : c.before) out.Write(name, data);
+    EXPECT_EQ(ExtractZipBook(temp.Path() + "book.zip", out.Path()).result, c.expected);
+    Files after;
+    for (const std::string& name : FilesBelow(out.Path())) after[name] = out.Read(name);
+    EXPECT_EQ(after, c.after);
+  }
+}
+
 // A target on a file system with little room: the entry that does not fit
-// stops the import and leaves no partial file; the earlier file is whole.
+// stops the import and leaves nothing of it; the earlier file is whole.
 TEST(ZipBook, AFullDiskStopsTheImport) {
   TempFolder temp;
   const std::string zip = temp.Path() + "big.zip";
@@ -187,7 +271,101 @@ TEST(ZipBook, AFullDiskStopsTheImport) {
   std::vector<std::string> names;
   for (std::string n; std::getline(lines, n);) names.push_back(n);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"big.mp3", "small.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"big.mp3"}));
+}
+
+// The central directory's record of each entry ("PK\1\2"), for archives
+// whose directory lies.
+std::vector<size_t> CentralRecords(const std::string& bytes) {
+  std::vector<size_t> at;
+  for (size_t pos = bytes.find("PK\x01\x02"); pos != std::string::npos;
+       pos = bytes.find("PK\x01\x02", pos + 4))
+    at.push_back(pos);
+  return at;
+}
+
+void PutLe32(std::string& bytes, size_t pos, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[pos + i] = static_cast<char>(value >> (8 * i));
+}
+
+std::vector<ZipEntry> Entries(int count, const std::string& prefix, const std::string& data) {
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < count; ++i) entries.push_back({prefix + std::to_string(i) + ".mp3", data});
+  return entries;
+}
+
+// Archives past the limits, and archives whose directory lies about the
+// sizes: each is refused before it fills the disk, and the target holds
+// exactly what it held before, nothing of the import (no file, no temporary
+// file, no folder it made).
+TEST(ZipBook, ArchivesPastTheLimitsAreRefusedAndLeaveNothing) {
+  TempFolder temp;
+  const std::string zeros(1 << 20, '\0');
+  const std::string small = temp.Path() + "small.zip";
+  ASSERT_TRUE(MakeZip(small, Entries(3, "audio/", zeros)));
+  const std::string honest = ReadFile(small);
+  ASSERT_EQ(CentralRecords(honest).size(), 3u);
+  ASSERT_LT(honest.size(), 50000u);  // 3 MiB of zeros pack small
+  // As found: three entries whose directory claims 3.5 GiB each.
+  std::string bomb = honest;
+  for (size_t at : CentralRecords(bomb)) PutLe32(bomb, at + 24, 0xE0000000u);
+  // A directory that claims far less than the entries hold.
+  std::string understated = honest;
+  for (size_t at : CentralRecords(understated)) PutLe32(understated, at + 24, 1000);
+  const ZipLimits defaults;
+  const ZipLimits twoMiB{2 << 20, 100000};
+  const ZipLimits twoEntries{uint64_t{4} << 30, 2};
+  struct Case {
+    const char* name;
+    std::string content;
+    ZipLimits limits;
+    ZipExtraction expected;
+  };
+  const Case cases[] = {
+      {"three entries claiming 3.5 GiB each", bomb, defaults, ZipExtraction::kTooLarge},
+      {"3 MiB over a limit of 2 MiB", honest, twoMiB, ZipExtraction::kTooLarge},
+      {"three entries over a limit of two", honest, twoEntries, ZipExtraction::kTooLarge},
+      {"sizes understated", understated, defaults, ZipExtraction::kFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder out;
+    out.Write("ncc.html", "earlier book");
+    out.Write("audio/0.mp3", "earlier audio");
+    const std::string path = temp.Path() + "case.zip";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.content;
+    const ZipExtractionReport r = ExtractZipBook(path, out.Path(), c.limits);
+    EXPECT_EQ(r.result, c.expected);
+    EXPECT_TRUE(r.written.empty());
+    EXPECT_EQ(FilesBelow(out.Path()), (std::vector<std::string>{"audio/0.mp3", "ncc.html"}));
+    EXPECT_EQ(out.Read("audio/0.mp3"), "earlier audio");
+  }
+  // Exactly at the limits is within them; a folder the import made for an
+  // archive it then refused is gone again.
+  TempFolder out;
+  EXPECT_EQ(ExtractZipBook(small, out.Path(), {3 << 20, 3}).result, ZipExtraction::kExtracted);
+  EXPECT_EQ(FilesBelow(out.Path()), (std::vector<std::string>{"audio/0.mp3", "audio/1.mp3", "audio/2.mp3"}));
+  TempFolder fresh;
+  const std::string path = temp.Path() + "understated.zip";
+  std::ofstream(path, std::ios::binary) << understated;
+  EXPECT_EQ(ExtractZipBook(path, fresh.Path()).result, ZipExtraction::kFailed);
+  EXPECT_TRUE(fs::is_empty(fresh.Path()));
+}
+
+// Fifty thousand small entries in one folder: all of them, within the
+// default limits, or none under a lower one.
+TEST(ZipBook, FiftyThousandEntries) {
+  TempFolder temp;
+  const std::string zip = temp.Path() + "many.zip";
+  ASSERT_TRUE(MakeZip(zip, Entries(50000, "pars/", "x")));
+  TempFolder out;
+  const ZipExtractionReport r = ExtractZipBook(zip, out.Path());
+  EXPECT_EQ(r.result, ZipExtraction::kExtracted);
+  EXPECT_EQ(r.written.size(), 50000u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.Path() + "pars"), fs::directory_iterator()), 50000);
+  TempFolder refused;
+  EXPECT_EQ(ExtractZipBook(zip, refused.Path(), {uint64_t{4} << 30, 49999}).result, ZipExtraction::kTooLarge);
+  EXPECT_TRUE(fs::is_empty(refused.Path()));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ bool MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
     const uLong flags = e.utf8Flag ? 0x800 : 0;
     if (zipOpenNewFileInZip4_64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                 Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
-                                nullptr, 0, 0, flags, 0) != ZIP_OK) {
+                                nullptr, 0, static_cast<uLong>(e.host << 8 | 20), flags, 0) != ZIP_OK) {
       ok = false;
       break;
     }

@@ -8,6 +8,7 @@ struct ZipEntry {
   std::string name;  // as stored: bytes in UTF-8 or code page 437
   std::string data;  // a name ending in "/" is a folder entry and has none
   bool utf8Flag = false;
+  int host = 0;  // the system it was made on, as "version made by" says: 0 MS-DOS, 3 Unix
 };
 
 // Writes the archive at path; false when it could not be written.

@@ -220,6 +220,16 @@ constexpr TextRow kTextRows[] = {
     {276, "Auf Aktualisierungen überprüfen beim Programmstart", "Check for updates on startup"},
     {277, "&Info über KEL Orvane v 1.0...", "&About KEL Orvane v 1.0..."},
 
+    // What could not be stored in the data folder, and why; a profile name
+    // completed to one that exists.
+    {300, "Die Leseposition konnte nicht gespeichert werden!", "Could not save the reading position!"},
+    {301, "Die Lesezeichen konnten nicht gespeichert werden!", "Could not save the bookmarks!"},
+    {302, "Die Einstellungen konnten nicht gespeichert werden!", "Could not save the settings!"},
+    {303, "Der Datenträger ist voll.", "The disk is full."},
+    {304, "Der Ordner %s ist schreibgeschützt.", "The folder %s is write-protected."},
+    {305, "Die Datei %s kann nicht ersetzt werden.", "The file %s cannot be replaced."},
+    {306, "Die Datei %s ist schon vorhanden! Überschreiben?", "The file %s already exists! Replace?"},
+
 };
 
 }  // namespace

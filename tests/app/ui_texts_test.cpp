@@ -13,6 +13,7 @@ std::set<int> UsedIndices() {
   for (int i = 1; i <= 43; ++i) used.insert(i);
   for (int i = 100; i <= 172; ++i) used.insert(i);
   for (int i = 200; i <= 277; ++i) used.insert(i);
+  for (int i = 300; i <= 306; ++i) used.insert(i);
   used.erase(204);
   used.erase(205);
   return used;

@@ -173,24 +173,78 @@ bool ReplaceFileAtomically(const std::string& file, const std::string& text, boo
   return true;
 }
 
+std::string LowerCase(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// The part of text that is read as the profile: all of it, or up to the last
+// line break within ini::kMaxReadBytes.
+std::size_t HeadLength(const std::string& text) {
+  if (text.size() <= ini::kMaxReadBytes) return text.size();
+  const std::size_t stop = text.find_last_of("\r\n", ini::kMaxReadBytes - 1);
+  return stop == std::string::npos ? 0 : stop + 1;
+}
+
+// At most ini::kMaxReadBytes of the file, ending at a line break when the
+// file goes on; "" when it cannot be read. A named pipe or a device would
+// block the read or never end: only regular files are read.
+std::string ReadHead(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "";
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    text.resize(ini::kMaxReadBytes + 1);
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    text.resize(done);
+    text.resize(HeadLength(text));
+  }
+  ::close(fd);
+  return text;
+}
+
 }  // namespace
 
 namespace ini {
 
+Profile Profile::Read(const std::string& file) {
+  Profile profile;
+  const std::string text = ReadHead(file);
+  std::map<std::string, std::string>* section = nullptr;  // none before the first header
+  for (const Line& line : SplitLines(text)) {
+    if (line.kind == Line::kSection) {
+      // A later section of a name already seen is not read.
+      const auto [at, added] = profile.m_sections.try_emplace(LowerCase(line.name));
+      section = added ? &at->second : nullptr;
+    } else if (line.kind == Line::kEntry && section) {
+      section->try_emplace(LowerCase(line.name), line.value);
+    }
+  }
+  return profile;
+}
+
+std::string Profile::Value(const std::string& section, const std::string& key, const std::string& fallback,
+                           std::size_t buffer_size) const {
+  if (const auto s = m_sections.find(LowerCase(section)); s != m_sections.end())
+    if (const auto k = s->second.find(LowerCase(key)); k != s->second.end())
+      return FitBuffer(StoredValue(k->second), buffer_size);
+  std::string fallback_value = fallback;
+  while (!fallback_value.empty() && IsBlank(fallback_value.back())) fallback_value.pop_back();
+  return FitBuffer(fallback_value, buffer_size);
+}
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& fallback, const std::string& file,
                                     std::size_t buffer_size) {
-  std::string fallback_value = fallback;
-  while (!fallback_value.empty() && IsBlank(fallback_value.back())) fallback_value.pop_back();
-  std::string text;
-  bool exists = false;
-  if (!ReadWholeFile(file, text, exists) || !exists) return FitBuffer(fallback_value, buffer_size);
-  const std::vector<Line> lines = SplitLines(text);
-  const SectionRange range = FindSection(lines, section);
-  if (range.header == std::string::npos) return FitBuffer(fallback_value, buffer_size);
-  const std::size_t at = FindKey(lines, range, key);
-  if (at == std::string::npos) return FitBuffer(fallback_value, buffer_size);
-  return FitBuffer(StoredValue(lines[at].value), buffer_size);
+  return Profile::Read(file).Value(section, key, fallback, buffer_size);
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
@@ -198,6 +252,13 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
   std::string text;
   bool exists = false;
   if (!ReadWholeFile(file, text, exists)) return false;
+  // The write goes where a read finds it, into the head that is read; the
+  // rest of an absurdly long file stays as it was, after it. A line added
+  // there goes to the head's start (a new section) or right below its
+  // section's header, since what it pushes past the head's end is read no more.
+  const std::string tail = text.substr(HeadLength(text));
+  text.resize(text.size() - tail.size());
+  const bool absurd = !tail.empty();
   // New lines end the way the file's lines do; a new file gets the Windows break.
   std::string eol = "\r\n";
   if (const std::size_t stop = text.find_first_of("\r\n"); stop != std::string::npos) {
@@ -209,7 +270,9 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
   const std::vector<Line> lines = SplitLines(text);
   const SectionRange range = FindSection(lines, section);
   std::string out;
-  if (range.header == std::string::npos) {
+  if (range.header == std::string::npos && absurd) {
+    out = "[" + section + "]" + eol + entry + eol + text;
+  } else if (range.header == std::string::npos) {
     out = text;
     if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
     out += "[" + section + "]" + eol + entry + eol;
@@ -219,7 +282,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     // After the section's last non-blank line, so blank lines between
     // sections stay where they are.
     std::size_t after = range.header;
-    for (std::size_t i = range.first; i < range.last; ++i) {
+    for (std::size_t i = range.first; i < range.last && !absurd; ++i) {
       if (!TrimBlanks(text.substr(lines[i].begin, lines[i].end - lines[i].begin)).empty()) after = i;
     }
     const Line& line = lines[after];
@@ -228,7 +291,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     if (has_break) insert_at += (text.compare(line.end, 2, "\r\n") == 0) ? 2 : 1;
     out = text.substr(0, insert_at) + (has_break ? "" : eol) + entry + eol + text.substr(insert_at);
   }
-  return ReplaceFileAtomically(file, out, exists);
+  return ReplaceFileAtomically(file, out + tail, exists);
 }
 
 }  // namespace ini
@@ -241,7 +304,12 @@ std::string ReadProfileValue(const std::string& section, const std::string& key,
 
 std::string ReadKeyFileValue(const std::string& key, const std::string& fallback,
                              const std::string& section) {
-  std::string value = ReadProfileValue(section, key, fallback, "");
+  return KeyFileValue(ini::Profile::Read(KeyFilePath), key, fallback, section);
+}
+
+std::string KeyFileValue(const ini::Profile& keyFile, const std::string& key, const std::string& fallback,
+                         const std::string& section) {
+  std::string value = keyFile.Value(section, key, fallback, kProfileBufferSize);
   if (value.empty()) value = fallback;
   return value;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,11 @@ namespace {
 // video window), volume in software so every sink honours it.
 constexpr guint kPlayFlagAudio = 1 << 1;
 constexpr guint kPlayFlagSoftVolume = 1 << 4;
+
+// The rates and positions the pipeline is given.
+constexpr double kSlowestRate = 1.0 / 16;
+constexpr double kFastestRate = 16.0;
+constexpr double kLatestPosition = 1e9;  // seconds, some thirty years
 
 double ToSeconds(gint64 ns) { return static_cast<double>(ns) / GST_SECOND; }
 gint64 ToNanoseconds(double seconds) { return static_cast<gint64>(seconds * GST_SECOND + 0.5); }
@@ -399,7 +405,9 @@ void COcx1_player::Impl::SetPosition(double seconds) {
   if (TraceOn())
     Trace("player: position " + std::to_string(seconds) + (m_prerolled ? "" : " (after the preroll)"));
   if (!m_playbin || m_openState == kOpenUndefined) return;
-  seconds = std::max(0.0, seconds);
+  // A position from a damaged file: no number is the start, and one past
+  // any audio file's end is held where it still converts to nanoseconds.
+  seconds = std::isfinite(seconds) ? std::clamp(seconds, 0.0, kLatestPosition) : 0.0;
   if (m_prerolled) {
     Seek(seconds);
   } else {
@@ -409,7 +417,11 @@ void COcx1_player::Impl::SetPosition(double seconds) {
 }
 
 void COcx1_player::Impl::SetRate(double rate) {
-  if (rate <= 0.0 || rate == m_rate) return;
+  // Backwards, none or no number: refused. Beyond the tempo element's reach
+  // (a huge rate makes it ask for a buffer of absurd size): held at its ends.
+  if (!(rate > 0.0)) return;
+  rate = std::clamp(rate, kSlowestRate, kFastestRate);
+  if (rate == m_rate) return;
   m_rate = rate;
   // The rate of a GStreamer pipeline is a property of its segment: a seek to
   // where it stands sets it.

@@ -75,7 +75,7 @@ class COcx1_player {
     bool get_mute() const;
     void put_mute(bool mute);
     double get_rate() const;
-    void put_rate(double rate);  // a rate of 0 or less is ignored
+    void put_rate(double rate);  // 0 or less is ignored; held within 1/16 to 16
     int get_volume() const;
     void put_volume(int volume);  // clamped to 0..100
 

@@ -155,21 +155,22 @@ void CDefineKeys::RefillLists() {
 
 void CDefineKeys::FillKeyLists(wxMenuBar* menuBar) {
   if (!menuBar) return;
+  const ini::Profile keyFile = ini::Profile::Read(KeyFilePath);
   for (size_t i = 0; i < menuBar->GetMenuCount(); ++i)
-    FillKeyLists(KeyListMenuText(menuBar->GetMenuLabel(i).utf8_string()), menuBar->GetMenu(i));
+    FillKeyLists(KeyListMenuText(menuBar->GetMenuLabel(i).utf8_string()), menuBar->GetMenu(i), keyFile);
 }
 
-void CDefineKeys::FillKeyLists(const std::string& path, wxMenu* menu) {
+void CDefineKeys::FillKeyLists(const std::string& path, wxMenu* menu, const ini::Profile& keyFile) {
   if (!menu) return;
   for (wxMenuItem* item : menu->GetMenuItems()) {
     const std::string text = KeyListMenuText(item->GetItemLabel().utf8_string());
     if (wxMenu* sub = item->GetSubMenu()) {
-      FillKeyLists(KeyListPath(path, text), sub);
+      FillKeyLists(KeyListPath(path, text), sub, keyFile);
       continue;
     }
     const int id = item->GetId();
     if (id == 0 || item->IsSeparator()) continue;
-    std::string value = ReadKeyFileValue(IntToText(id), "", "Keys");
+    std::string value = KeyFileValue(keyFile, IntToText(id), "", "Keys");
     if (value.empty()) value = "\\";
     m_lists.Append(KeyListEntryText(KeyListPath(path, text), LabelOfValue(value)), IntToText(id), value);
   }
@@ -278,6 +279,13 @@ void CDefineKeys::ReportFailedCopy(const std::string& path, const std::string& w
   prompts::ShowMessage(this, why, UiTexts[210], wxOK | wxICON_ERROR);
 }
 
+bool CDefineKeys::ReplaceExisting(const std::string& path) {
+  std::string question = UiTexts[306];
+  if (const size_t at = question.find("%s"); at != std::string::npos)
+    question.replace(at, 2, FileNameOf(path));
+  return prompts::ShowMessage(this, question, UiTexts[210], wxYES_NO | wxICON_QUESTION) == wxYES;
+}
+
 void CDefineKeys::SaveKeyProfile() {
   // 1.
   const std::string folder = DataFolder + "Profiles/";
@@ -285,7 +293,12 @@ void CDefineKeys::SaveKeyProfile() {
   std::filesystem::create_directories(folder, ignored);
   std::string chosen = prompts::ChooseSaveFile(this, "", folder, "", ProfileWildcard());
   if (chosen.empty()) return;
-  if (FileNameOf(chosen).find('.') == std::string::npos) chosen += ".kbd";
+  // The file dialog asked about the name typed; the name written gets the
+  // extension, and a file of that name is replaced only when the reader says so.
+  if (FileNameOf(chosen).find('.') == std::string::npos) {
+    chosen += ".kbd";
+    if (std::filesystem::exists(chosen, ignored) && !ReplaceExisting(chosen)) return;
+  }
   // 2. A failed copy changes nothing and says why.
   std::string why;
   if (!CopyProfile(KeyFilePath, chosen, &why)) {

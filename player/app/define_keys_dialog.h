@@ -19,6 +19,9 @@ class wxListBox;
 class wxMenu;
 class wxMenuBar;
 class wxStaticText;
+namespace ini {
+class Profile;
+}
 
 inline constexpr int kIdKeysFunctionCaption = 1062;
 inline constexpr int kIdKeysFunctionList = 1061;
@@ -38,8 +41,9 @@ class CDefineKeys : public wxDialog {
   bool OnInitDialog();
   int ShowModal() override;
 
-  // Appends the command items of menu (and its sub-menus) below path.
-  void FillKeyLists(const std::string& path, wxMenu* menu);
+  // Appends the command items of menu (and its sub-menus) below path, with
+  // their keys in keyFile; the bar's form reads the active profile once.
+  void FillKeyLists(const std::string& path, wxMenu* menu, const ini::Profile& keyFile);
   void FillKeyLists(wxMenuBar* menuBar);
   void ShowSelectedKey();
   void AssignKey();
@@ -59,6 +63,8 @@ class CDefineKeys : public wxDialog {
   // Copies from over to, atomically; false with the reason in *why.
   static bool CopyProfile(const std::string& from, const std::string& to, std::string* why);
   void ReportFailedCopy(const std::string& path, const std::string& why);
+  // Asks whether the existing file at path is to be replaced.
+  bool ReplaceExisting(const std::string& path);
 
   bool m_loaded = false;
   wxListBox* m_functionList = nullptr;

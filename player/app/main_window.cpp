@@ -399,8 +399,9 @@ void CFennick2Dlg::ExitPlayer() {
     SavePosition();
     SaveBookmarks();
   }
-  // 2. In every case, the settings.
+  // 2. In every case, the settings; then what could not be stored.
   SaveSettings();
+  TellSaveFailures();
   // 3. End the window: it goes from the screen at once, nothing calls into
   //    it any more, its resources go after the closing sound.
   Hide();

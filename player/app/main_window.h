@@ -52,10 +52,14 @@
 #include "player/app/interruption.h"
 #include "player/app/key_profile.h"
 #include "player/app/reading_options.h"
+#include "player/app/save_notices.h"
 #include "player/book/book_info.h"
 #include "player/book/book_table.h"
 
 class wxAcceleratorTable;
+namespace ini {
+class Profile;
+}
 class wxBitmapButton;
 class wxKeyEvent;
 class wxMenuEvent;
@@ -204,7 +208,7 @@ class CFennick2Dlg : public wxFrame {
   ::BookInfo BookInfo;      // the open book's metadata, kept after it is closed
 
   void CreateBookTableColumns();  // init step 14; also binds the playback loop's events
-  void WriteLastBookFile();       // ExitPlayer: "Letztes.rv" with BookFolder
+  bool WriteLastBookFile();       // ExitPlayer: "Letztes.rv" with BookFolder
   void OpenBookFromFile();        // 32774 and button 32774
   void OpenLastBook();            // 32780
   void ChangeBookVolume();        // 33009
@@ -227,9 +231,11 @@ class CFennick2Dlg : public wxFrame {
   // ======================================================================
   // main_window_resume.cpp (the reading state between runs)
   // ======================================================================
-  void SavePosition();
+  // The saves return whether the file was stored; a failure is told to the
+  // reader (NoteSave).
+  bool SavePosition();
   void RestorePosition();
-  void SaveBookmarks();
+  bool SaveBookmarks();
   void LoadBookmarks();
   // The control StartFocus names gets the focus.
   void FocusStartControl();
@@ -317,6 +323,18 @@ class CFennick2Dlg : public wxFrame {
   bool m_termPending = false;    // a term to mark once the page has loaded
 
   // ======================================================================
+  // main_window_saves.cpp (saves that fail)
+  // ======================================================================
+  // Every save of the reading state and the settings reports here, with
+  // error 0 when it was stored, else its errno; returns whether it was
+  // stored. A new cause of failure is told once the current event is done
+  // (TellSaveFailures), or at once by the close step and the exit routine.
+  bool NoteSave(StoredItem item, const std::string& file, int error);
+  // The failures not told yet, in one box (playback paused meanwhile).
+  void TellSaveFailures();
+  SaveNotices m_saveNotices;
+
+  // ======================================================================
   // main_window_keys.cpp (key profile and accelerators)
   // ======================================================================
   // Init steps 8 and 9: copy "Documents/Default.kbd" to KeyFilePath, or write
@@ -326,9 +344,11 @@ class CFennick2Dlg : public wxFrame {
   // bar): adds the command items to *count; with entries, also turns each
   // command's key in the profile into entries[index++] and, with setTexts,
   // puts its label after a tab in the item's text. Returns the next index.
+  // The profile is read once per walk of the bar, and handed to the menus.
   int ApplyKeyProfile(wxMenuBar* menuBar, std::vector<AccelEntry>* entries, int index, int* count,
                       bool setTexts);
-  int ApplyKeyProfile(wxMenu* menu, std::vector<AccelEntry>* entries, int index, int* count, bool setTexts);
+  int ApplyKeyProfile(wxMenu* menu, std::vector<AccelEntry>* entries, int index, int* count, bool setTexts,
+                      const ini::Profile& keyFile);
   // The last step of RefreshUiTexts: ActiveAccelerators and the menu's key
   // labels anew from the profile.
   void RebuildAccelerators();
@@ -355,7 +375,7 @@ class CFennick2Dlg : public wxFrame {
   // main_window_settings.cpp (settings file and dialog)
   // ======================================================================
   void LoadSettings();        // init step 17
-  void SaveSettings();        // ExitPlayer
+  bool SaveSettings();        // ExitPlayer; false when the file was not stored
   void ShowSettingsDialog();  // 33032
   // The global settings the frame reads, until it reads GlobalSettings itself.
   bool AlwaysShowTreeSetting() const;       // the tree is docked (fixed for the run)

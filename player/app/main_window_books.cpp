@@ -47,7 +47,11 @@ void CFennick2Dlg::CreateBookTableColumns() {
   BindPlaybackEvents();
 }
 
-void CFennick2Dlg::WriteLastBookFile() { StoreLastBook(BookFolder); }
+bool CFennick2Dlg::WriteLastBookFile() {
+  int error = 0;
+  StoreLastBook(BookFolder, &error);
+  return NoteSave(StoredItem::kLastBook, LastBookFilePath(), error);
+}
 
 // ---------------------------------------------------------------------------
 // The close and open steps.
@@ -67,6 +71,8 @@ void CFennick2Dlg::CloseBook(bool writeLastBook) {
   SavePosition();
   SaveBookmarks();
   ResetBookView();
+  // What could not be stored, before the next book is asked for.
+  TellSaveFailures();
 }
 
 bool CFennick2Dlg::OpenBook(bool playTitleClip, std::optional<int> resumeHeading) {

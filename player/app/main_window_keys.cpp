@@ -156,17 +156,19 @@ int CFennick2Dlg::ApplyKeyProfile(wxMenuBar* menuBar, std::vector<AccelEntry>* e
                                   bool setTexts) {
   ReadModifierKeyNames();
   if (!menuBar) return index;
+  // One read of the profile for the whole walk; the count pass reads none.
+  const ini::Profile keyFile = entries ? ini::Profile::Read(KeyFilePath) : ini::Profile();
   // The menus of the bar are the sub-menus of the walk's root.
   for (size_t i = 0; i < menuBar->GetMenuCount(); ++i) {
     int local = 0;
-    index = ApplyKeyProfile(menuBar->GetMenu(i), entries, index, &local, setTexts);
+    index = ApplyKeyProfile(menuBar->GetMenu(i), entries, index, &local, setTexts, keyFile);
     *count += local;
   }
   return index;
 }
 
 int CFennick2Dlg::ApplyKeyProfile(wxMenu* menu, std::vector<AccelEntry>* entries, int index, int* count,
-                                  bool setTexts) {
+                                  bool setTexts, const ini::Profile& keyFile) {
   // 1. The modifier names, as the layout gives them now.
   ReadModifierKeyNames();
   if (!menu) return index;
@@ -174,7 +176,7 @@ int CFennick2Dlg::ApplyKeyProfile(wxMenu* menu, std::vector<AccelEntry>* entries
   for (wxMenuItem* item : menu->GetMenuItems()) {
     if (wxMenu* sub = item->GetSubMenu()) {
       int local = 0;
-      index = ApplyKeyProfile(sub, entries, index, &local, setTexts);
+      index = ApplyKeyProfile(sub, entries, index, &local, setTexts, keyFile);
       *count += local;
       continue;
     }
@@ -182,7 +184,7 @@ int CFennick2Dlg::ApplyKeyProfile(wxMenu* menu, std::vector<AccelEntry>* entries
     if (id == 0 || item->IsSeparator()) continue;
     *count += 1;
     if (!entries) continue;
-    const std::string value = ReadKeyFileValue(IntToText(id), "", "Keys");
+    const std::string value = KeyFileValue(keyFile, IntToText(id), "", "Keys");
     std::string label;
     AccelEntry entry;
     if (EntryOfKeyValue(value, id, entry)) {

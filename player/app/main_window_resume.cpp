@@ -28,7 +28,7 @@ bool NamesTheNcc(const std::string& document) {
 // ---------------------------------------------------------------------------
 // The position file.
 
-void CFennick2Dlg::SavePosition() {
+bool CFennick2Dlg::SavePosition() {
   // 1. The player stops where the reader will come back to.
   double position = 0.0;
   if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) {
@@ -36,7 +36,9 @@ void CFennick2Dlg::SavePosition() {
     position = controls->get_currentPosition();
   }
   // 2-7. A save that fails keeps what the file held for every book.
-  SavePositionRecord(BookInfo, PlaybackRecord(ParList, ParList.GetSelectionMark(), position));
+  int error = 0;
+  SavePositionRecord(BookInfo, PlaybackRecord(ParList, ParList.GetSelectionMark(), position), &error);
+  return NoteSave(StoredItem::kPlace, PositionFilePath(), error);
 }
 
 void CFennick2Dlg::RestorePosition() {
@@ -119,7 +121,7 @@ void CFennick2Dlg::LoadBookmarks() {
   if (BookmarkList.GetItemCount() > 0) GetMenuBar()->Enable(kCmdNextBookmark, true);
 }
 
-void CFennick2Dlg::SaveBookmarks() {
+bool CFennick2Dlg::SaveBookmarks() {
   std::vector<BookmarkRecord> bookmarks;
   for (int row = 0; row < BookmarkList.GetItemCount(); ++row) {
     bookmarks.push_back(BookmarkRecord{BookmarkList.GetItemText(row, bookmark_col::kTitle),
@@ -128,5 +130,7 @@ void CFennick2Dlg::SaveBookmarks() {
                                        BookmarkList.GetItemText(row, bookmark_col::kEventId)});
   }
   // A save that fails keeps what the file held for every book.
-  SaveBookmarkRecords(BookInfo, bookmarks);
+  int error = 0;
+  SaveBookmarkRecords(BookInfo, bookmarks, &error);
+  return NoteSave(StoredItem::kBookmarks, BookmarkFilePath(), error);
 }

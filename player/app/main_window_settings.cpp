@@ -93,7 +93,7 @@ void CFennick2Dlg::LoadSettings() {
   if (bar) bar->Refresh();
 }
 
-void CFennick2Dlg::SaveSettings() {
+bool CFennick2Dlg::SaveSettings() {
   SettingsValues values;
   values.options.PlaybackVolume = PlaybackVolume;
   values.options.PlaybackRate = PlaybackRate;
@@ -107,8 +107,10 @@ void CFennick2Dlg::SaveSettings() {
   values.languageIndex = LanguageIndex;
   values.global = GlobalSettings;
   values.zipTempFolder = ZipTempFolder;
-  // A file that cannot be replaced stays as it was; nothing is reported.
-  SaveSettingsFile(values, DataFolder);
+  // A file that cannot be replaced stays as it was.
+  int error = 0;
+  SaveSettingsFile(values, DataFolder, &error);
+  return NoteSave(StoredItem::kSettings, DataFolder + kSettingsFileName, error);
 }
 
 void CFennick2Dlg::ShowSettingsDialog() {

@@ -1,5 +1,7 @@
 #include "player/app/settings_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "player/app/transport_steps.h"
 #include "player/book/scrambled_file.h"
 
 namespace {
@@ -60,6 +63,17 @@ const char* YesNo(bool value) { return value ? "1" : "0"; }
 // it is stored empty (the default folder) rather than losing every setting.
 std::string StorableFolder(const std::string& folder) {
   return folder.find_first_of("\r\n") == std::string::npos ? folder : std::string();
+}
+
+constexpr char kDefaultColor[] = "#ff8000";
+
+// "#" and six hexadecimal digits, as the colour commands write it; anything
+// else would leave the mark without a colour, so the default colour stands.
+std::string StoredColor(const std::string& text) {
+  const bool ok = text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char c) {
+                    return std::isxdigit(static_cast<unsigned char>(c));
+                  });
+  return ok ? text : kDefaultColor;
 }
 
 std::string DefaultZipTempFolder(const std::string& dataFolder) { return dataFolder + "ZipTemp/"; }
@@ -126,7 +140,7 @@ void SetSettingsDefaults(SettingsValues& values, const std::string& dataFolder) 
   MakeFolder(dataFolder + "Profiles/");
 
   o.HighlightStyle = HighlightStyleFlags{true, false, false, false};  // background only
-  o.HighlightColor = "#ff8000";
+  o.HighlightColor = kDefaultColor;
   o.SkipFootnotes = o.SkipSidebars = o.SkipProdnotes = o.SkipPageNumbers = false;
 }
 
@@ -162,18 +176,20 @@ void ApplySettingsLines(const std::vector<std::string>& lines, SettingsValues& v
   o.AutoPlay = ValueIsOne(line(kAutoPlay));
 
   o.HighlightStyle.background = ValueIsOne(line(kStyleBackground));
-  if (o.HighlightStyle.background) o.HighlightColor = line(kBackgroundColor);
+  if (o.HighlightStyle.background) o.HighlightColor = StoredColor(line(kBackgroundColor));
   o.HighlightStyle.italic = ValueIsOne(line(kStyleItalic));
   o.HighlightStyle.bold = ValueIsOne(line(kStyleBold));
   o.HighlightStyle.fontColor = ValueIsOne(line(kStyleFontColor));
-  if (o.HighlightStyle.fontColor) o.HighlightColor = line(kFontColor);
+  if (o.HighlightStyle.fontColor) o.HighlightColor = StoredColor(line(kFontColor));
 
   values.languageIndex = DecimalValue(line(kLanguage));
   if (values.languageIndex == 200) values.languageIndex = 1;
   if (values.languageIndex == 400) values.languageIndex = 6;
 
-  o.PlaybackVolume = DecimalValue(line(kVolume));
-  o.PlaybackRate = DecimalFraction(line(kRate));
+  // Held within what the player can be set to: a rate beyond it would stall
+  // or break the audio at every book opened.
+  o.PlaybackVolume = std::clamp(DecimalValue(line(kVolume)), 0, 100);
+  o.PlaybackRate = transport::StoredRate(DecimalFraction(line(kRate)));
 }
 
 bool LoadSettingsFile(SettingsValues& values, const std::string& dataFolder) {
@@ -214,6 +230,6 @@ std::vector<std::string> SettingsLines(const SettingsValues& values) {
   };
 }
 
-bool SaveSettingsFile(const SettingsValues& values, const std::string& dataFolder) {
-  return WriteScrambledLines(dataFolder + kSettingsFileName, SettingsLines(values));
+bool SaveSettingsFile(const SettingsValues& values, const std::string& dataFolder, int* error) {
+  return WriteScrambledLines(dataFolder + kSettingsFileName, SettingsLines(values), error);
 }

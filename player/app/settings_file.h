@@ -51,5 +51,6 @@ bool LoadSettingsFile(SettingsValues& values, const std::string& dataFolder);
 std::vector<std::string> SettingsLines(const SettingsValues& values);
 
 // Replaces dataFolder + "Settings.rv" with the values. The file is replaced
-// as a whole or not at all: on failure (false) the old file stays.
-bool SaveSettingsFile(const SettingsValues& values, const std::string& dataFolder);
+// as a whole or not at all: on failure (false) the old file stays, and
+// *error (if given) is the errno of the failure.
+bool SaveSettingsFile(const SettingsValues& values, const std::string& dataFolder, int* error = nullptr);

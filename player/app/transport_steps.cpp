@@ -1,5 +1,7 @@
 #include "player/app/transport_steps.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace transport {
@@ -9,6 +11,11 @@ namespace {
 // limits are compared with that much room, so 1.9 counts as 1.9.
 constexpr double kRateSlack = 1e-9;
 }  // namespace
+
+double StoredRate(double rate) {
+  if (!(rate > 0.0)) return 0.0;
+  return std::clamp(rate, kSlowestRate, kFastestRate);
+}
 
 std::optional<double> RateUp(double rate) {
   if (rate > 1.9 + kRateSlack) return std::nullopt;
@@ -32,7 +39,8 @@ int VolumeSliderPosition(int volume) { return 10 - volume / 10; }
 int SpeedSliderPosition(double rate) {
   // The integer part of 20 - 10 * rate, taken after rounding away the sums'
   // hair (1.4 as 1.0 + 0.2 + 0.2 is slider 6, not 5).
-  return static_cast<int>(20.0 - rate * 10.0 + 1e-6);
+  if (!std::isfinite(rate)) return 10;
+  return static_cast<int>(std::clamp(20.0 - rate * 10.0 + 1e-6, 0.0, 20.0));
 }
 
 bool ColorToHtml(uint32_t color, char* buffer, size_t size) {

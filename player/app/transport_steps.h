@@ -15,6 +15,14 @@ namespace transport {
 std::optional<double> RateUp(double rate);
 std::optional<double> RateDown(double rate);
 
+// The rates the player is set to: the speed slider's 0.1 to 2.0, and 2.1
+// from the slider's 1.9 and a step up.
+inline constexpr double kSlowestRate = 0.1;
+inline constexpr double kFastestRate = 2.1;
+// A rate read from the settings file, held within those; 0 (no rate: the
+// normal speed) for 0, a rate below it or no number.
+double StoredRate(double rate);
+
 // One step of the volume commands: plus or minus 10. The player holds its
 // volume within 0 to 100, so the steps stop at the ends.
 inline constexpr int kVolumeStep = 10;
@@ -24,7 +32,8 @@ inline constexpr int kVolumeStep = 10;
 std::optional<double> WoundPosition(double position, double duration, bool forward);
 
 // The panel's sliders have their top at 0: the volume slider runs 0 (volume
-// 100) to 10 (silence), the speed slider 0 (rate 2.0) to 19 (rate 0.1).
+// 100) to 10 (silence), the speed slider 0 (rate 2.0) to 19 (rate 0.1); a
+// rate beyond either end gives that end (0 or 20).
 int VolumeSliderPosition(int volume);
 int SpeedSliderPosition(double rate);
 

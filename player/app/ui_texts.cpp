@@ -225,6 +225,16 @@ constexpr TextRow kTextRows[] = {
     {291, "Das Archiv konnte nicht entpackt werden. Es wurde nichts davon gespeichert.",
      "Could not unpack the archive. Nothing of it was kept."},
 
+    // What could not be stored in the data folder, and why; a profile name
+    // completed to one that exists.
+    {300, "Die Leseposition konnte nicht gespeichert werden!", "Could not save the reading position!"},
+    {301, "Die Lesezeichen konnten nicht gespeichert werden!", "Could not save the bookmarks!"},
+    {302, "Die Einstellungen konnten nicht gespeichert werden!", "Could not save the settings!"},
+    {303, "Der Datenträger ist voll.", "The disk is full."},
+    {304, "Der Ordner %s ist schreibgeschützt.", "The folder %s is write-protected."},
+    {305, "Die Datei %s kann nicht ersetzt werden.", "The file %s cannot be replaced."},
+    {306, "Die Datei %s ist schon vorhanden! Überschreiben?", "The file %s already exists! Replace?"},
+
 };
 
 }  // namespace

@@ -24,9 +24,9 @@ std::vector<BookmarkRecord> LoadBookmarkRecords(const BookInfo& book) {
   return bookmarks;
 }
 
-bool SaveBookmarkRecords(const BookInfo& book, const std::vector<BookmarkRecord>& bookmarks) {
+bool SaveBookmarkRecords(const BookInfo& book, const std::vector<BookmarkRecord>& bookmarks, int* error) {
   std::vector<std::string> old;
-  if (ReadScrambledFile(BookmarkFilePath(), old) == DataFileRead::kFailed) return false;
+  if (ReadScrambledFile(BookmarkFilePath(), old, error) == DataFileRead::kFailed) return false;
 
   const BookKey key = KeyOf(book);
   std::vector<std::string> lines;
@@ -42,5 +42,5 @@ bool SaveBookmarkRecords(const BookInfo& book, const std::vector<BookmarkRecord>
     if (RecordMatches(old, first, key)) continue;
     for (size_t i = 0; i < kRecordLines; ++i) lines.push_back(LineAt(old, first + i));
   }
-  return WriteScrambledLines(BookmarkFilePath(), lines);
+  return WriteScrambledLines(BookmarkFilePath(), lines, error);
 }

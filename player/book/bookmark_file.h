@@ -31,5 +31,7 @@ std::vector<BookmarkRecord> LoadBookmarkRecords(const BookInfo& book);
 // removes the book's records), followed by every other book's records in
 // their previous order. The file is replaced atomically; returns false when
 // it could not be, or when the old file exists but cannot be read, and the
-// stored bookmarks of every book are then as they were.
-bool SaveBookmarkRecords(const BookInfo& book, const std::vector<BookmarkRecord>& bookmarks);
+// stored bookmarks of every book are then as they were (*error, if given,
+// says why: an errno).
+bool SaveBookmarkRecords(const BookInfo& book, const std::vector<BookmarkRecord>& bookmarks,
+                         int* error = nullptr);

@@ -7,8 +7,8 @@
 
 std::string LastBookFilePath() { return DataFolder + "Letztes.rv"; }
 
-bool StoreLastBook(const std::string& book_folder) {
-  return WriteScrambledLines(LastBookFilePath(), {book_folder});
+bool StoreLastBook(const std::string& book_folder, int* error) {
+  return WriteScrambledLines(LastBookFilePath(), {book_folder}, error);
 }
 
 bool LoadLastBook(std::string& book_folder) {

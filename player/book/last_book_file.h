@@ -10,8 +10,8 @@
 std::string LastBookFilePath();
 
 // Stores book_folder as the last book. False when the file could not be
-// replaced; what it held before is then kept.
-bool StoreLastBook(const std::string& book_folder);
+// replaced; what it held before is then kept, and *error (if given) is the errno.
+bool StoreLastBook(const std::string& book_folder, int* error = nullptr);
 
 // Reads the stored folder into book_folder ("" for an empty file). False when
 // the file does not exist or cannot be read; book_folder is then unchanged.

@@ -75,9 +75,9 @@ PositionLookup LoadPositionRecord(const BookInfo& book, PositionRecord& record) 
   return PositionLookup::kNoRecord;
 }
 
-bool SavePositionRecord(const BookInfo& book, const PositionRecord& record) {
+bool SavePositionRecord(const BookInfo& book, const PositionRecord& record, int* error) {
   std::vector<std::string> old;
-  if (ReadScrambledFile(PositionFilePath(), old) == DataFileRead::kFailed) return false;
+  if (ReadScrambledFile(PositionFilePath(), old, error) == DataFileRead::kFailed) return false;
 
   const BookKey key = KeyOf(book);
   std::vector<std::string> lines;
@@ -99,7 +99,7 @@ bool SavePositionRecord(const BookInfo& book, const PositionRecord& record) {
     }
   }
   if (!written) write_new();
-  return WriteScrambledLines(PositionFilePath(), lines);
+  return WriteScrambledLines(PositionFilePath(), lines, error);
 }
 
 PositionRecord PlaybackRecord(const BookTable& parList, int mark, double seconds) {

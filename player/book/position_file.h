@@ -57,5 +57,5 @@ PositionLookup LoadPositionRecord(const BookInfo& book, PositionRecord& record);
 // with an empty first line stood, or at the end; every other record stays as
 // it was, in its place. The file is replaced atomically; returns false when
 // it could not be, or when the old file exists but cannot be read, and the
-// stored positions are then as they were.
-bool SavePositionRecord(const BookInfo& book, const PositionRecord& record);
+// stored positions are then as they were (*error, if given, says why: an errno).
+bool SavePositionRecord(const BookInfo& book, const PositionRecord& record, int* error = nullptr);

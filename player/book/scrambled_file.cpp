@@ -59,14 +59,20 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-DataFileRead ReadScrambledFile(const std::string& path, std::vector<std::string>& lines) {
+DataFileRead ReadScrambledFile(const std::string& path, std::vector<std::string>& lines, int* error) {
   lines.clear();
+  const auto failed = [error] {
+    if (error) *error = errno;
+    return DataFileRead::kFailed;
+  };
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? DataFileRead::kMissing : DataFileRead::kFailed;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? DataFileRead::kMissing : failed();
   std::string bytes;
   const bool read_ok = ReadAll(fd, bytes);
+  const int read_error = errno;
   close(fd);
-  if (!read_ok) return DataFileRead::kFailed;
+  errno = read_error;
+  if (!read_ok) return failed();
 
   const CA_Enigma enigma;
   size_t start = 0;
@@ -87,11 +93,16 @@ std::vector<std::string> ReadScrambledLines(const std::string& path) {
   return lines;
 }
 
-bool WriteScrambledLines(const std::string& path, const std::vector<std::string>& lines) {
+bool WriteScrambledLines(const std::string& path, const std::vector<std::string>& lines, int* error) {
+  // The errno of the step that failed, kept past the clean-up.
+  const auto failed = [error](int why) {
+    if (error) *error = why;
+    return false;
+  };
   const CA_Enigma enigma;
   std::string bytes;
   for (const std::string& line : lines) {
-    if (line.find('\n') != std::string::npos) return false;
+    if (line.find('\n') != std::string::npos) return failed(EINVAL);
     bytes += enigma.Scramble(line);
     bytes += "\r\n";
   }
@@ -99,13 +110,14 @@ bool WriteScrambledLines(const std::string& path, const std::vector<std::string>
   const std::string folder = FolderOf(path);
   std::string temp = folder + "/." + NameOf(path) + ".XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
+  if (fd < 0) return failed(errno);
+  int why = 0;
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0) why = errno;
+  if (close(fd) != 0 && why == 0) why = errno;
+  if (why == 0 && rename(temp.c_str(), path.c_str()) != 0) why = errno;
+  if (why != 0) {
     unlink(temp.c_str());
-    return false;
+    return failed(why);
   }
   SyncFolder(folder);
   return true;

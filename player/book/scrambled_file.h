@@ -14,8 +14,9 @@ enum class DataFileRead {
 
 // Reads every line of the file at path, unscrambled, into lines (emptied
 // first). A last line without a line end still counts; an empty file gives
-// no lines.
-DataFileRead ReadScrambledFile(const std::string& path, std::vector<std::string>& lines);
+// no lines. When it fails, *error (if given) is the errno of the failure.
+DataFileRead ReadScrambledFile(const std::string& path, std::vector<std::string>& lines,
+                               int* error = nullptr);
 
 // The unscrambled lines of the file; none when it is missing or unreadable.
 std::vector<std::string> ReadScrambledLines(const std::string& path);
@@ -25,5 +26,8 @@ std::vector<std::string> ReadScrambledLines(const std::string& path);
 // to the disk and renamed over the old file, so the file always holds either
 // its old or its new whole content. Returns false when the file could not be
 // replaced (the folder is read-only, the disk is full, a line holds a line
-// feed and so cannot be stored as one line...); the old file is then as it was.
-bool WriteScrambledLines(const std::string& path, const std::vector<std::string>& lines);
+// feed and so cannot be stored as one line...); the old file is then as it
+// was, and *error (if given) the errno of the step that failed (EINVAL for
+// the line feed).
+bool WriteScrambledLines(const std::string& path, const std::vector<std::string>& lines,
+                         int* error = nullptr);

@@ -114,6 +114,33 @@ void Store(PlayerRun& run, const StoredState& state) {
   ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {state.book.written.folder}));
 }
 
+// What the reader is told, in German [0] and English [1].
+const std::string kPlaceNotSaved[] = {"Die Leseposition konnte nicht gespeichert werden!",
+                                      "Could not save the reading position!"};
+const std::string kBookmarksNotSaved[] = {"Die Lesezeichen konnten nicht gespeichert werden!",
+                                          "Could not save the bookmarks!"};
+const std::string kSettingsNotSaved[] = {"Die Einstellungen konnten nicht gespeichert werden!",
+                                         "Could not save the settings!"};
+
+// The texts of the message boxes shown so far, one after the other (the log
+// holds a line per line of text).
+std::string MessagesShown(PlayerRun& run) {
+  std::string text;
+  for (const std::string& line : run.Session().Prompts()) text += line + "\n";
+  return text;
+}
+
+bool Told(PlayerRun& run, const std::string& message) {
+  return MessagesShown(run).find(message + "\n") != std::string::npos;
+}
+
+int TimesTold(PlayerRun& run, const std::string& what) {
+  const std::string text = MessagesShown(run);
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // The last book opened and heard for a moment.
 void OpenLastBook(PlayerRun& run, const SpokenBook& book) {
   ASSERT_TRUE(run.Keys("alt+l"));
@@ -191,16 +218,29 @@ TEST(DataSafetyProgram, ADataFolderThatTurnsReadOnlyOrFullKeepsWhatWasStored) {
     ASSERT_TRUE(run.WriteDataFile("AResume.rv", state.positions));
     const std::string before = Bytes(run.DataPath("AResume.rv"));
 
+    // The message box at the first opening, then the book's ncc.html for
+    // the file dialog of each opening.
+    run.SetAnswers({"ok", book.Ncc(), book.Ncc()});
     std::string why;
     ASSERT_TRUE(run.Start({}, &why)) << why;
     OpenLastBook(run, book);
     const bool turned = full ? run.LimitDataFolderSpace(8 * 1024) : run.MakeDataFolderReadOnly();
     if (!turned) GTEST_SKIP() << "no mount namespaces on this machine";
-    // Reopening saves the place and the bookmarks; the saves fail.
-    ASSERT_TRUE(run.Keys("alt+l"));
+    // Opening the book again saves the place and the bookmarks; the saves
+    // fail, and the reader is told (in English, the stored language) what
+    // was not kept and why, before the file dialog.
+    const std::string cause =
+        full ? "The disk is full." : "The folder " + run.DataPath("") + " is write-protected.";
+    ASSERT_TRUE(run.Keys("ctrl+o"));
+    EXPECT_TRUE(WaitUntil([&] { return Told(run, kPlaceNotSaved[1] + "\n" + cause); }, 20000))
+        << MessagesShown(run);
+    EXPECT_TRUE(Told(run, kBookmarksNotSaved[1] + "\n" + cause)) << MessagesShown(run);
     ASSERT_TRUE(run.WaitForAudio(book.written.clips[0][0].End() + 0.6)) << run.Stderr();
     ASSERT_TRUE(run.Keys("p"));
     EXPECT_TRUE(run.Answers());
+    // Once more, failing for the same cause: nothing new to tell.
+    ASSERT_TRUE(run.Keys("ctrl+o"));
+    ASSERT_TRUE(run.WaitForAudio(book.written.clips[0][0].End() + 0.6)) << run.Stderr();
     // What the player sees of its files is what was stored.
     EXPECT_EQ(Bytes(run.AsPlayerSees(run.DataPath("AResume.rv"))), before);
     EXPECT_EQ(ReadScrambledLines(run.AsPlayerSees(run.DataPath("MResume.rv"))), state.bookmarks);
@@ -209,7 +249,45 @@ TEST(DataSafetyProgram, ADataFolderThatTurnsReadOnlyOrFullKeepsWhatWasStored) {
     EXPECT_EQ(run.Close(), 0) << run.Stderr();
     // On the test's side of the mount the files were never touched.
     EXPECT_EQ(Bytes(run.DataPath("AResume.rv")), before);
+    // Each cause was told once; the small settings file still fits a full disk.
+    EXPECT_EQ(TimesTold(run, kPlaceNotSaved[1]), 1) << MessagesShown(run);
+    EXPECT_EQ(TimesTold(run, kBookmarksNotSaved[1]), 1) << MessagesShown(run);
+    if (!full) {
+      EXPECT_TRUE(Told(run, kSettingsNotSaved[1] + "\n" + cause)) << MessagesShown(run);
+    }
   }
+}
+
+// A folder where a data file should be: the files cannot be replaced, the
+// folders stay, and the reader is told which file it was.
+TEST(DataSafetyProgram, AFolderInPlaceOfADataFileIsToldWithItsName) {
+  const SpokenBook& book = spoken_fixture::SharedStandard();
+  PlayerRun run;
+  SeededReader reader;
+  reader.lastBook = book.written.folder;
+  reader.positionFile = false;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
+  for (const char* name : {"AResume.rv", "MResume.rv", "Settings.rv"}) {
+    std::filesystem::remove(run.DataPath(name));
+    std::filesystem::create_directory(run.DataPath(name));
+  }
+  run.SetAnswers({"ok", book.Ncc()});
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  OpenLastBook(run, book);
+  ASSERT_TRUE(run.Keys("ctrl+m"));  // a bookmark, lost with the bookmarks file
+  ASSERT_TRUE(run.Keys("ctrl+o"));
+  ASSERT_TRUE(run.WaitForAudio(book.written.clips[0][0].End() + 0.6)) << run.Stderr();
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  const auto notReplaced = [&](const char* name) {
+    return "Die Datei " + run.DataPath(name) + " kann nicht ersetzt werden.";
+  };
+  EXPECT_TRUE(Told(run, kPlaceNotSaved[0] + "\n" + notReplaced("AResume.rv"))) << MessagesShown(run);
+  EXPECT_TRUE(Told(run, kBookmarksNotSaved[0] + "\n" + notReplaced("MResume.rv"))) << MessagesShown(run);
+  EXPECT_TRUE(Told(run, kSettingsNotSaved[0] + "\n" + notReplaced("Settings.rv"))) << MessagesShown(run);
+  EXPECT_EQ(TimesTold(run, kPlaceNotSaved[0]), 1) << MessagesShown(run);
+  for (const char* name : {"AResume.rv", "MResume.rv", "Settings.rv"})
+    EXPECT_TRUE(std::filesystem::is_directory(run.DataPath(name))) << name;
 }
 
 namespace {

@@ -254,6 +254,78 @@ TEST(DefineKeys, AProfileThatIsNoKeyProfileLoadsAndEveryCommandStaysInTheMenu) {
   EXPECT_TRUE(bar->FindItem(kCmdNextPhrase)->GetItemLabel().AfterFirst('\t').empty());
 }
 
+// The file dialog asks about the name typed; the name written gets ".kbd",
+// and an existing file of that name is asked about as well.
+TEST(DefineKeys, SavingANameWithoutExtensionAsksAboutTheFileReallyWritten) {
+  MainWindowFixture fx;
+  const std::string profiles = DataFolder + "Profiles/";
+  std::filesystem::create_directories(profiles);
+  const std::string active = ReadFile(KeyFilePath);
+  const std::string question = "Die Datei meins.kbd ist schon vorhanden! Überschreiben?";
+  const struct {
+    const char* typed;
+    const char* answer;  // to our question, "" when none is to come
+    bool replaced;
+  } cases[] = {
+      {"meins", "no", false},
+      {"meins", "yes", true},
+      {"meins.kbd", "", true},  // the file dialog itself asked about this name
+      {"neu", "", true},        // no neu.kbd yet: nothing to ask
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + c.answer);
+    const std::string written =
+        profiles + (std::string(c.typed).find('.') == std::string::npos ? std::string(c.typed) + ".kbd"
+                                                                        : std::string(c.typed));
+    std::filesystem::remove(profiles + "neu.kbd");
+    std::ofstream(profiles + "meins.kbd", std::ios::binary | std::ios::trunc) << "[Keys]\r\n32778=90\\0\r\n";
+    const std::string before = ReadFile(written);
+    prompts::Reset();
+    prompts::QueueAnswer(profiles + c.typed);
+    if (*c.answer) prompts::QueueAnswer(c.answer);
+    WithDialog(fx, [&](CDefineKeys& d) { d.SaveKeyProfile(); });
+    const std::vector<std::string>& asked = prompts::Asked();
+    ASSERT_EQ(asked.size(), *c.answer ? 2u : 1u);
+    if (*c.answer) {
+      EXPECT_EQ(asked[1], "message\tTastaturbelegung\t" + question);
+    }
+    EXPECT_EQ(ReadFile(written), c.replaced ? active : before);
+    // The active profile names the saved one only when it was saved.
+    if (c.replaced) {
+      EXPECT_EQ(ReadProfileValue("Config", "LastProfile", "", ""), written.substr(profiles.size()));
+      std::ofstream(KeyFilePath, std::ios::binary | std::ios::trunc) << active;
+    } else {
+      EXPECT_EQ(ReadFile(KeyFilePath), active);
+    }
+  }
+}
+
+// A profile of many megabytes loaded by mistake: the lists and the menu take
+// the keys of its head, and the dialog answers as with any profile.
+TEST(DefineKeys, AHugeProfileLoadsWithTheKeysOfItsHead) {
+  MainWindowFixture fx;
+  const std::string huge = DataFolder + "Profiles/huge.kbd";
+  std::filesystem::create_directories(DataFolder + "Profiles");
+  {
+    std::ofstream out(huge, std::ios::binary);
+    out << "[Keys]\r\n32778=90\\0\r\n";
+    const std::string line = "; " + std::string(78, '#') + "\r\n";
+    for (int i = 0; i < 8 * 1024 * 1024 / 82; ++i) out << line;
+    out << "32779=88\\0\r\n";
+  }
+  prompts::QueueAnswer(huge);
+  WithDialog(fx, [&](CDefineKeys& d) {
+    d.LoadKeyProfile();
+    EXPECT_EQ(d.GetTitle().utf8_string(), "Tastaturbelegung - huge.kbd");
+    EXPECT_EQ(d.Lists().keyValues[EntryOf(d, kCmdNextPhrase)], "90\\0");
+    EXPECT_EQ(d.Lists().keyValues[EntryOf(d, kCmdPreviousPhrase)], "\\");
+  });
+  wxMenuBar* bar = fx.Window().GetMenuBar();
+  EXPECT_EQ(bar->FindItem(kCmdNextPhrase)->GetItemLabel().AfterFirst('\t'), "Z");
+  EXPECT_TRUE(bar->FindItem(kCmdPreviousPhrase)->GetItemLabel().AfterFirst('\t').empty());
+  EXPECT_EQ(ReadProfileValue("Config", "LastProfile", "", ""), "huge.kbd");
+}
+
 // The key field as the platform's hot-key field behaves.
 struct KeyPress {
   const char* name;

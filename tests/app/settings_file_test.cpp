@@ -223,7 +223,7 @@ TEST(SettingsFile, ShortFileReadsMissingLinesByTheirRules) {
 // One line of an otherwise valid file replaced by odd text.
 struct OddLine {
   int line;
-  const char* text;
+  std::string text;
   std::function<std::string(const SettingsValues&)> value;
   std::string expected;
 };
@@ -241,21 +241,45 @@ TEST(SettingsFile, EachLineFollowsItsReadRule) {
   auto cdBook = [](auto& v) { return std::to_string(v.global.OpenCdBookAtStart); };
   auto headingSound = [](auto& v) { return std::to_string(v.global.SoundOnHeadingChange); };
   auto focus = [](auto& v) { return std::to_string(v.global.StartFocus); };
+  auto colour = [](auto& v) { return v.options.HighlightColor; };
 
   const std::vector<OddLine> cases = {
-      {1, "   42 dB", volume, "42"}, {1, "-7", volume, "-7"},
-      {1, "loud", volume, "0"},      {1, "99999999999999999999", volume, std::to_string(INT_MAX)},
-      {2, "1.25", rate, "1.250000"}, {2, " +0.5x", rate, "0.500000"},
-      {2, "1,5", rate, "1.000000"},  {2, ".", rate, "0.000000"},
-      {2, "1e3", rate, "1.000000"},  {3, "01", footnotes, "on"},  // the decimal value counts here ...
-      {3, "1abc", footnotes, "on"},  {3, "2", footnotes, "off"},
+      // Volume and rate are held within what the player can be set to;
+      // a rate of none or below is the normal speed (0).
+      {1, "   42 dB", volume, "42"},
+      {1, "-7", volume, "0"},
+      {1, "loud", volume, "0"},
+      {1, "99999999999999999999", volume, "100"},
+      {1, "101", volume, "100"},
+      {2, "1.25", rate, "1.250000"},
+      {2, " +0.5x", rate, "0.500000"},
+      {2, "1,5", rate, "1.000000"},
+      {2, ".", rate, "0.000000"},
+      {2, "1e3", rate, "1.000000"},
+      {2, "1000000000000.000000", rate, "2.100000"},
+      {2, std::string(400, '9'), rate, "0.000000"},
+      {2, "2.1", rate, "2.100000"},
+      {2, "0.01", rate, "0.100000"},
+      {2, "-3.5", rate, "0.000000"},
+      {9, "#12ab9F", colour, "#12ab9F"},
+      {9, "red", colour, "#ff8000"},
+      {9, "#12ab9", colour, "#ff8000"},
+      {9, "#12ab9f;}body{display:none", colour, "#ff8000"},
+      {3, "01", footnotes, "on"},  // the decimal value counts here ...
+      {3, "1abc", footnotes, "on"},
+      {3, "2", footnotes, "off"},
       {15, "01", cdBook, "0"},  // ... but the exact text here
-      {15, "1 ", cdBook, "0"},       {16, "00", headingSound, "1"},
-      {16, "", headingSound, "1"},   {16, "0", headingSound, "0"},
-      {14, "200", language, "1"},    {14, "400", language, "6"},
-      {14, "5", language, "5"},      {14, "Deutsch", language, "0"},
+      {15, "1 ", cdBook, "0"},
+      {16, "00", headingSound, "1"},
+      {16, "", headingSound, "1"},
+      {16, "0", headingSound, "0"},
+      {14, "200", language, "1"},
+      {14, "400", language, "6"},
+      {14, "5", language, "5"},
+      {14, "Deutsch", language, "0"},
       {20, "7", focus, "7"},  // no range check
-      {20, "-1", focus, "-1"},       {20, "  2", focus, "2"},
+      {20, "-1", focus, "-1"},
+      {20, "  2", focus, "2"},
   };
   for (const OddLine& c : cases) {
     std::vector<std::string> changed = lines;

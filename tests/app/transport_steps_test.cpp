@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ TEST(TransportSteps, SliderPositions) {
   struct SpeedCase {
     double rate;
     int position;
-  } speeds[] = {{2.0, 0}, {1.0, 10}, {0.1, 19}, {0.6, 14}, {1.9, 1}};
+  } speeds[] = {{2.0, 0}, {1.0, 10}, {0.1, 19}, {0.6, 14},   {1.9, 1},
+                {2.1, 0}, {1e12, 0}, {0.0, 20}, {-1e12, 20}, {std::nan(""), 10}};
   for (const auto& c : speeds) {
     EXPECT_EQ(transport::SpeedSliderPosition(c.rate), c.position) << c.rate;
   }
@@ -71,6 +73,15 @@ TEST(TransportSteps, SliderPositions) {
     EXPECT_EQ(transport::SpeedSliderPosition(rate), position) << rate;
     rate = transport::RateUp(rate).value_or(rate);
   }
+}
+
+TEST(TransportSteps, AStoredRateIsHeldWithinTheRatesThePlayerIsSetTo) {
+  const struct {
+    double stored, read;
+  } cases[] = {{1.0, 1.0},    {0.1, 0.1},          {2.1, 2.1},      {1e12, 2.1},
+               {2.2, 2.1},    {0.05, 0.1},         {0.0, 0.0},      {-2.0, 0.0},
+               {1e-300, 0.1}, {std::nan(""), 0.0}, {HUGE_VAL, 2.1}, {-HUGE_VAL, 0.0}};
+  for (const auto& c : cases) EXPECT_EQ(transport::StoredRate(c.stored), c.read) << c.stored;
 }
 
 TEST(TransportSteps, WindingMovesByAThousandthOfTheFile) {

@@ -15,6 +15,7 @@ std::set<int> UsedIndices() {
   for (int i = 200; i <= 277; ++i) used.insert(i);
   used.insert(290);
   used.insert(291);
+  for (int i = 300; i <= 306; ++i) used.insert(i);
   used.erase(204);
   used.erase(205);
   return used;

@@ -1,6 +1,7 @@
 #include "platform/ini_profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -165,4 +166,62 @@ TEST(IniProfile, KeyFileRoutinesUseTheActiveProfile) {
   EXPECT_EQ(ReadProfileValue("Keys", "32774", "", tmp.Path() + "other.kbd"), "");
   EXPECT_EQ(IntToText(32774), "32774");
   EXPECT_EQ(IntToText(-5), "-5");
+}
+
+// A profile past all sense (a file chosen by mistake, a filled disk's
+// leftovers) is read only as far as a real one could reach: what lies beyond
+// that head is not there for the reads, and a write changes the head and
+// keeps the rest byte for byte.
+TEST(IniProfile, AnAbsurdProfileIsReadOnlyInItsHead) {
+  // Comment lines of exactly size bytes in all.
+  const auto comments = [](size_t size) {
+    std::string lines;
+    while (size - lines.size() > 80) lines += "; nothing but a comment, line after line\r\n";
+    return lines + ";" + std::string(size - lines.size() - 3, '-') + "\r\n";
+  };
+  const std::string head = "[Keys]\r\n32774=79\\2\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* early;  // the value of Keys/32774, stored before the padding
+    const char* late;   // the value of Keys/32808, stored after it
+  } cases[] = {
+      {"keys before and after a long run of lines", head + comments(ini::kMaxReadBytes) + "32808=32\\0\r\n",
+       "79\\2", "<none>"},
+      // Read in part, the entry would give another key.
+      {"an entry cut by the end of the head",
+       head + comments(ini::kMaxReadBytes - head.size() - 10) + "32808=" + std::string(64, '9') + "\r\n",
+       "79\\2", "<none>"},
+      {"one line longer than the head", "[Keys]" + std::string(ini::kMaxReadBytes + 10, 'x') + "\r\n",
+       "<none>", "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder tmp;
+    const std::string file = tmp.Write("p.kbd", c.bytes);
+    const ini::Profile profile = ini::Profile::Read(file);
+    EXPECT_EQ(profile.Value("Keys", "32774", "<none>", kBuffer), c.early);
+    EXPECT_EQ(profile.Value("Keys", "32808", "<none>", kBuffer), c.late);
+    EXPECT_EQ(Read(file, "Keys", "32808"), c.late);
+
+    // A write lands where the reads find it; what lies past the head stays.
+    ASSERT_TRUE(ini::WritePrivateProfileString("Keys", "32808", "1\\0", file));
+    EXPECT_EQ(Read(file, "Keys", "32808"), "1\\0");
+    EXPECT_EQ(Read(file, "Keys", "32774"), c.early);
+    const std::string after = tmp.Read("p.kbd");
+    const std::string tail = c.bytes.substr(ini::kMaxReadBytes);
+    ASSERT_GE(after.size(), tail.size());
+    EXPECT_TRUE(after.compare(after.size() - tail.size(), tail.size(), tail) == 0);
+  }
+}
+
+// Only regular files are read: a named pipe as the profile would block the
+// read for good, a device would never end.
+TEST(IniProfile, APipeOrADeviceAsTheProfileReadsAsMissing) {
+  TempFolder tmp;
+  const std::string pipe = tmp.Path() + "pipe.kbd";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& file : {pipe, std::string("/dev/zero"), tmp.Path()}) {
+    EXPECT_EQ(Read(file, "Keys", "32774"), "<none>") << file;
+  }
 }

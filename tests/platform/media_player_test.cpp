@@ -279,9 +279,15 @@ TEST(MediaPlayer, VolumeIsClampedAndAnImpossibleRateIgnored) {
     EXPECT_EQ(settings.get_volume(), v.read) << v.put;
   }
   settings.put_rate(1.6);
-  settings.put_rate(0.0);
-  settings.put_rate(-1.0);
+  for (const double refused : {0.0, -1.0, std::nan(""), -HUGE_VAL}) settings.put_rate(refused);
   EXPECT_DOUBLE_EQ(settings.get_rate(), 1.6);
+  // Beyond what the tempo element takes (a rate of 1e12 crashed it): held at the ends.
+  settings.put_rate(1e12);
+  EXPECT_DOUBLE_EQ(settings.get_rate(), 16.0);
+  settings.put_rate(HUGE_VAL);
+  EXPECT_DOUBLE_EQ(settings.get_rate(), 16.0);
+  settings.put_rate(1e-9);
+  EXPECT_DOUBLE_EQ(settings.get_rate(), 1.0 / 16);
 }
 
 // Values out of range are the player's to handle: a position before the
@@ -298,6 +304,9 @@ TEST(MediaPlayer, APositionBeforeTheStartIsTheStartAndARateIsAppliedAsGiven) {
     if (open) {
       ASSERT_TRUE(PumpUntil([&] { return rec.player.get_openState() == COcx1_player::kMediaOpen; }, 5000));
     }
+    // A position that is no number (from a damaged bookmark) is the start too.
+    rec.controls().put_currentPosition(std::nan(""));
+    EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), 0.0);
     rec.controls().put_currentPosition(-0.4);
     EXPECT_DOUBLE_EQ(rec.controls().get_currentPosition(), 0.0);
     ASSERT_TRUE(rec.PlayToEnd());
@@ -309,6 +318,10 @@ TEST(MediaPlayer, APositionBeforeTheStartIsTheStartAndARateIsAppliedAsGiven) {
   EXPECT_NEAR(Seconds(heard.size()), 3.0 / 2.1, 0.05);
   EXPECT_NEAR(ZeroCrossingFrequency(heard, kCaptureRate / 10, heard.size() - kCaptureRate / 10), 440.0,
               440.0 * 0.02);
+  // A rate far past any speed plays at the fastest the player takes (less
+  // what the tempo filter keeps back at the end).
+  rec.settings().put_rate(1e12);
+  EXPECT_NEAR(Seconds(rec.PlayFile(path).size()), 3.0 / 16, 0.06);
 }
 
 TEST(MediaPlayer, RateAndVolumeSurviveANewFile) {

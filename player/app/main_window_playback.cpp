@@ -422,7 +422,7 @@ void CFennick2Dlg::OnWatchTimer() {
 
 void CFennick2Dlg::GoToNextHeadingAtEnd() {
   // On from the heading that played, whatever the tree's selection shows
-  // meanwhile (the reader may have moved the tree's cursor in vain).
+  // meanwhile: a selection the toolkit emptied must not end the reading.
   const int mark = ParList.GetSelectionMark();
   wxDataViewItem item;
   if (mark >= 0 && mark < ParList.GetItemCount())

@@ -26,6 +26,7 @@
 #include "player/app/about_dialog.h"
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
+#include "player/app/heading_tree_ctrl.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
 
@@ -210,6 +211,7 @@ bool LoadWindowResources() {
     RegisterControlIds();
     wxXmlResource* res = wxXmlResource::Get();
     res->InitAllHandlers();
+    res->AddHandler(HeadingTreeCtrl::NewXmlHandler());
     wxInitAllImageHandlers();
     const wxString folder = wxString::FromUTF8(ProgramFolder + "xrc/");
     loaded = res->Load(folder + "main_window.xrc") && res->Load(folder + "main_menu.xrc");
@@ -236,7 +238,7 @@ CFennick2Dlg::CFennick2Dlg() {
   // Bind the controls to their members (what a dialog's data exchange does).
   m_client = XRCCTRL(*this, "ID_CLIENT", wxPanel);
   DockedTreeCaption = XRCCTRL(*this, "ID_DOCKED_TREE_CAPTION", wxStaticText);
-  DockedTree = XRCCTRL(*this, "ID_DOCKED_TREE", wxDataViewTreeCtrl);
+  DockedTree = XRCCTRL(*this, "ID_DOCKED_TREE", HeadingTreeCtrl);
   TextViewCaption = XRCCTRL(*this, "ID_TEXT_VIEW_CAPTION", wxStaticText);
   CurrentTextCaption = XRCCTRL(*this, "ID_CURRENT_TEXT_CAPTION", wxStaticText);
   CurrentTextField = XRCCTRL(*this, "ID_CURRENT_TEXT", wxTextCtrl);

@@ -65,7 +65,7 @@ class wxKeyEvent;
 class wxMenuEvent;
 class wxContextMenuEvent;
 class wxMenu;
-class wxDataViewTreeCtrl;
+class HeadingTreeCtrl;
 class wxMenuBar;
 class wxPanel;
 class wxStaticText;
@@ -144,8 +144,8 @@ class CFennick2Dlg : public wxFrame {
   // controls and reading options are declared in their owners' groups).
   // TextView (1004), MediaPlayer (1001): see the text-view and playback groups.
   // HeadingList (1007), ParList (1008): book tables, see the books group.
-  wxDataViewTreeCtrl* TocTree = nullptr;     // DockedTree or the panel's tree, fixed at init
-  wxDataViewTreeCtrl* DockedTree = nullptr;  // 1073
+  HeadingTreeCtrl* TocTree = nullptr;        // DockedTree or the panel's tree, fixed at init
+  HeadingTreeCtrl* DockedTree = nullptr;     // 1073
   // PageList (1012).
   std::string BookFolder;       // folder of the open book
   std::string CurrentFragment;  // fragment id of the phrase last started
@@ -630,6 +630,9 @@ class CFennick2Dlg : public wxFrame {
   void ChooseHighlightColour(int id, uint32_t initial);
   void ContinueAfterStop();
   bool m_readerStopped = false;  // the stop button stopped the player, no heading's end
+  // The heading GoToHeading started last (-1: none): the reading goes on
+  // from it whatever the tree's selection shows.
+  int m_playingHeading = -1;
   MediaPlayerInterruptible m_interruptible{MediaPlayer};
 
   // main_window_playback.cpp

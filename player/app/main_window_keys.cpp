@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "player/app/app.h"
 #include "player/app/control_ids.h"
 #include "player/app/global_settings.h"
+#include "player/app/heading_tree_ctrl.h"
 #include "player/app/key_profile.h"
 #include "player/app/main_window.h"
 #include "player/app/popup_panel.h"
@@ -424,14 +426,9 @@ void CFennick2Dlg::ShowStructureView() {
     return;
   }
   // 2. No headings, no book: nothing at all.
-  if (!TocTree || TocTree->GetStore()->GetChildCount(wxDataViewItem()) == 0) return;
+  if (!TocTree || TocTree->Count() == 0) return;
   // 3. The level of the current heading.
-  int level = 1;
-  const wxDataViewItem selected = TocTree->GetSelection();
-  if (selected.IsOk())
-    for (wxDataViewItem up = TocTree->GetStore()->GetParent(selected); up.IsOk();
-         up = TocTree->GetStore()->GetParent(up))
-      ++level;
+  const int level = std::max(1, TocTree->Level(TocTree->GetSelection()));
   // 4, 5.
   PlayUISound("StructureView.wav", true);
   if (GlobalSettings.SoundOnHeadingChange) PlayUISound("Level" + std::to_string(level) + ".wav", true);

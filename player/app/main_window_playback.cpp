@@ -134,8 +134,10 @@ void CFennick2Dlg::PlayParRow(const RowChange& change) {
     menu->Enable(kCmdChangeVolume, false);
   }
 
-  // 6. Only a row of the selected heading plays.
-  if (toc::HeadingIndex(TocTree, heading) != std::atoi(treeId.c_str())) return;
+  // 6. Only a row of the selected heading plays; with nothing selected in
+  //    the tree, of the heading that played last.
+  const int current = heading.IsOk() ? toc::HeadingIndex(TocTree, heading) : m_playingHeading;
+  if (current != std::atoi(treeId.c_str())) return;
 
   // 7. The phrase's text document.
   if (document != LastDocument) {
@@ -262,6 +264,7 @@ void CFennick2Dlg::GoToHeading() {
   const wxDataViewItem item = TocTree->GetSelection();
   if (!item.IsOk()) return;
   const int index = toc::HeadingIndex(TocTree, item);
+  m_playingHeading = index;
   if (TraceOn())
     Trace("heading " + std::to_string(index) + " starts" +
           (CExplorer1_textview::ScriptRunning() ? ", inside a script's wait" : ""));
@@ -419,7 +422,13 @@ void CFennick2Dlg::OnWatchTimer() {
 }
 
 void CFennick2Dlg::GoToNextHeadingAtEnd() {
-  const wxDataViewItem item = TocTree->GetSelection();
+  // On from the heading that played, whatever the tree's selection shows
+  // meanwhile: a selection the toolkit emptied must not end the reading.
+  const int mark = ParList.GetSelectionMark();
+  wxDataViewItem item;
+  if (mark >= 0 && mark < ParList.GetItemCount())
+    item = toc::FindByHeadingIndex(TocTree, std::atoi(ParList.GetItemText(mark, par_col::kTreeId).c_str()));
+  if (!item.IsOk()) item = TocTree->GetSelection();
   if (!item.IsOk()) return;
   if (toc::HasChildren(TocTree, item))
     SelectTocItem(toc::FirstChild(TocTree, item));
@@ -457,13 +466,9 @@ void CFennick2Dlg::ResetBookView() {
   CurrentFragment.clear();
   SearchTerm.clear();
   m_readerStopped = false;
+  m_playingHeading = -1;
   // 2.
-  if (toc::FirstItem(TocTree).IsOk()) {
-    // The tree scrolls a selected item into view when it is next idle; that
-    // must happen before the item goes, or it would name a deleted item.
-    TocTree->OnInternalIdle();
-    TocTree->DeleteAllItems();
-  }
+  if (toc::FirstItem(TocTree).IsOk()) TocTree->DeleteAllItems();
   // 3. and 6. The panel's lists, with nothing current in them.
   CurrentBookmark = -1;
   CurrentSearchHit = -1;

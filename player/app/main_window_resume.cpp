@@ -13,6 +13,7 @@
 #include "platform/text_view.h"
 #include "player/app/control_ids.h"
 #include "player/app/global_settings.h"
+#include "player/app/heading_tree_ctrl.h"
 #include "player/app/main_window.h"
 #include "player/book/bookmark_file.h"
 #include "player/book/position_file.h"

@@ -7,6 +7,7 @@
 
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
+#include "player/app/heading_tree_ctrl.h"
 #include "player/app/main_window.h"
 #include "player/app/ui_texts.h"
 

@@ -10,6 +10,7 @@
 #include "platform/ui_sound.h"
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
+#include "player/app/control_text.h"
 #include "player/app/global_settings.h"
 #include "player/app/main_window.h"
 #include "player/app/toc_tree_view.h"
@@ -65,8 +66,8 @@ CChild::CChild(CFennick2Dlg* owner)
   m_bookmarks = MakeList(this, kIdPanelBookmarkList);
   m_groups = MakeList(this, kIdPanelGroupList);
   m_searches = MakeList(this, kIdPanelSearchList);
-  m_tree = new wxDataViewTreeCtrl(this, kIdPanelTree, wxDefaultPosition, wxDefaultSize,
-                                  wxDV_NO_HEADER | wxDV_SINGLE | wxBORDER_SUNKEN);
+  m_tree = new HeadingTreeCtrl(this, kIdPanelTree, wxDefaultPosition, wxDefaultSize,
+                               wxDV_NO_HEADER | wxDV_SINGLE | wxBORDER_SUNKEN);
   m_tree->Hide();
 
   // Neither Enter nor Esc ends the panel the way they end a dialog: its own
@@ -340,7 +341,10 @@ void CChild::SetEntries(int code, const std::vector<std::string>& entries) {
   wxListBox* list = static_cast<wxListBox*>(Control(code));
   wxArrayString items;
   items.reserve(entries.size());
-  for (const std::string& e : entries) items.push_back(wxString::FromUTF8(e));
+  for (const std::string& e : entries) {
+    const std::string_view text = ControlTextPrefix(e);
+    items.push_back(wxString::FromUTF8(text.data(), text.size()));
+  }
   list->Set(items);
 }
 

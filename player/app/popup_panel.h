@@ -41,7 +41,7 @@
 
 class CFennick2Dlg;
 class wxDataViewItem;
-class wxDataViewTreeCtrl;
+class HeadingTreeCtrl;
 class wxKeyEvent;
 class wxListBox;
 class wxSlider;
@@ -85,7 +85,7 @@ class CChild : public wxDialog {
   void ExpandToLast(const wxDataViewItem& item);
 
   // The controls, by their fixed ids.
-  wxDataViewTreeCtrl* Tree() const { return m_tree; }      // 1000
+  HeadingTreeCtrl* Tree() const { return m_tree; }         // 1000
   wxSlider* VolumeSlider() const { return m_volume; }      // 1055, 0 to 10
   wxSlider* SpeedSlider() const { return m_speed; }        // 1056, 0 to 20
   wxListBox* GroupList() const { return m_groups; }        // 1041
@@ -137,6 +137,6 @@ class CChild : public wxDialog {
   wxSlider* m_speed = nullptr;
   wxListBox* m_bookmarks = nullptr;
   wxListBox* m_searches = nullptr;
-  wxDataViewTreeCtrl* m_tree = nullptr;
+  HeadingTreeCtrl* m_tree = nullptr;
   wxListBox* m_groups = nullptr;
 };

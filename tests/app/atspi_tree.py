@@ -19,8 +19,8 @@
 #                          it shows TEXT; prints every text shown and exits 1
 #                          when a text that begins with NEXT (the next
 #                          heading's) came first or the time ran out
-# The tree is the player's "tree table", the field its "text" named
-# "Aktuelle Textzeile".
+# The tree is the player's "tree table" on the screen (else the first one),
+# the field its "text" named "Aktuelle Textzeile".
 import subprocess
 import sys
 import time
@@ -41,7 +41,11 @@ def player():
 
 
 def tree():
-    return find(player(), "tree table")
+    # The tree in use: one on the screen (docked, or in the open panel)
+    # before a hidden one.
+    shown = atspi_common.find(player(), lambda n: n.getRoleName() == "tree table"
+                              and n.getState().contains(pyatspi.STATE_SHOWING))
+    return shown or find(player(), "tree table")
 
 
 def rows(table):

@@ -12,6 +12,7 @@
 
 #include "platform/prompts.h"
 #include "player/app/control_ids.h"
+#include "player/app/control_text.h"
 #include "player/app/main_window.h"
 #include "player/app/toc_tree_view.h"
 #include "player/book/folders.h"
@@ -42,8 +43,7 @@ struct Row {
   bool operator==(const Row& other) const { return heading == other.heading && depth == other.depth; }
 };
 
-void WalkShown(void* model, GtkTreeIter* parent, int depth, wxDataViewTreeCtrl* tree,
-               std::vector<Row>& rows) {
+void WalkShown(void* model, GtkTreeIter* parent, int depth, HeadingTreeCtrl* tree, std::vector<Row>& rows) {
   static auto children = reinterpret_cast<IterChildren>(dlsym(RTLD_DEFAULT, "gtk_tree_model_iter_children"));
   static auto next = reinterpret_cast<IterNext>(dlsym(RTLD_DEFAULT, "gtk_tree_model_iter_next"));
   GtkTreeIter iter{};
@@ -55,7 +55,7 @@ void WalkShown(void* model, GtkTreeIter* parent, int depth, wxDataViewTreeCtrl* 
   }
 }
 
-std::vector<Row> ShownRows(wxDataViewTreeCtrl* tree) {
+std::vector<Row> ShownRows(HeadingTreeCtrl* tree) {
   static auto getModel = reinterpret_cast<GetModel>(dlsym(RTLD_DEFAULT, "gtk_tree_view_get_model"));
   std::vector<Row> rows;
   if (getModel) WalkShown(getModel(tree->GtkGetTreeView()), nullptr, 1, tree, rows);
@@ -155,6 +155,23 @@ TEST_F(HeadingTreeCursor, FollowsEveryHeadingTheProgramSelects) {
   ASSERT_TRUE(PumpUntil([&] { return toc::HeadingIndex(w.TocTree, w.TocTree->GetSelection()) == 2; }, 30000))
       << "playback did not move on from heading 1 to its sub-heading";
   EXPECT_EQ(w.TocTree->GetCurrentItem(), w.TocTree->GetSelection());
+}
+
+TEST_F(HeadingTreeCursor, AHeadingOfMegabytesReachesTheTreeCut) {
+  CFennick2Dlg& w = fx.Window();
+  std::string huge = "Chapter ";
+  huge.resize(50 * 1024 * 1024, 'x');
+  w.DockedTree->SetHeadings({{huge, 0, -1}, {"Next", 1, -1}});
+  const wxDataViewItem first = toc::FirstItem(w.DockedTree);
+  w.DockedTree->Select(first);
+  w.DockedTree->EnsureVisible(first);
+  toc::MoveCursor(w.DockedTree, first);
+  PumpFor(200);
+  const std::string shown = w.DockedTree->ItemText(first);
+  EXPECT_EQ(shown.size(), kControlTextMaxChars);
+  EXPECT_EQ(shown.substr(0, 9), "Chapter x");
+  EXPECT_EQ(w.DockedTree->ItemText(toc::FindByHeadingIndex(w.DockedTree, 1)), "Next");
+  w.DockedTree->DeleteAllItems();
 }
 
 }  // namespace

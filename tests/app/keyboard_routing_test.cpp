@@ -21,6 +21,7 @@
 #include "platform/text_view.h"
 #include "player/app/control_ids.h"
 #include "player/app/global_settings.h"
+#include "player/app/heading_tree_ctrl.h"
 #include "player/app/main_window.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
@@ -390,8 +391,7 @@ TEST_F(KeyboardRouting, F6WithoutABookDoesNothing) {
 TEST_F(KeyboardRouting, F6IntoTheDockedTreeAndBackToWhereTheFocusWas) {
   Settings(false, false, true);
   // Headings as a book gives them.
-  window->DockedTree->AppendContainer(wxDataViewItem(), "Chapter");
-  window->DockedTree->AppendItem(wxDataViewItem(), "Another");
+  window->DockedTree->SetHeadings({{"Chapter", 0, -1}, {"Section", 1, 0}, {"Another", 2, -1}});
   for (int from : {kIdCurrentTextField, kIdButtonMute, kIdTextView}) {
     FocusOn(from);
     Press(WXK_F6);

@@ -15,6 +15,7 @@
 
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
+#include "player/app/heading_tree_ctrl.h"
 #include "player/app/popup_panel.h"
 #include "support/gui_main_window.h"
 #include "support/wx_test_env.h"

@@ -451,13 +451,12 @@ TEST_F(PopupPanel, TheHeadingButtonsWalkThePanelsTreeInReadingOrder) {
 
 TEST_F(PopupPanel, ExpandToLastOpensTheLastBranchDownToALeaf) {
   TreeInPanel();
-  wxDataViewTreeCtrl* tree = P().Tree();
-  const wxDataViewItem a = tree->AppendContainer(wxDataViewItem(), "a", -1, -1, new wxStringClientData("0"));
-  tree->AppendItem(a, "a1", -1, new wxStringClientData("1"));
-  const wxDataViewItem a2 = tree->AppendContainer(a, "a2", -1, -1, new wxStringClientData("2"));
-  const wxDataViewItem a21 = tree->AppendItem(a2, "a21", -1, new wxStringClientData("3"));
-  const wxDataViewItem b = tree->AppendContainer(wxDataViewItem(), "b", -1, -1, new wxStringClientData("4"));
-  tree->AppendItem(b, "b1", -1, new wxStringClientData("5"));
+  HeadingTreeCtrl* tree = P().Tree();
+  tree->SetHeadings({{"a", 0, -1}, {"a1", 1, 0}, {"a2", 2, 0}, {"a21", 3, 2}, {"b", 4, -1}, {"b1", 5, 4}});
+  const wxDataViewItem a = toc::FindByHeadingIndex(tree, 0);
+  const wxDataViewItem a2 = toc::FindByHeadingIndex(tree, 2);
+  const wxDataViewItem a21 = toc::FindByHeadingIndex(tree, 3);
+  const wxDataViewItem b = toc::FindByHeadingIndex(tree, 4);
   P().ExpandToLast(a);
   EXPECT_TRUE(tree->IsExpanded(a));
   EXPECT_TRUE(tree->IsExpanded(a2));

@@ -1,7 +1,7 @@
 // A reader's paths on the real program, judged by what is heard: Stop and
 // then a phrase key, a heading's end without automatic playback in a heading
 // that goes on in the file of the heading before it, the two heading buttons
-// with the tree in the panel and docked, a book-search hit in a later phrase
+// with the tree in the panel and docked, letters typed in either tree, a book-search hit in a later phrase
 // of another heading; and the search state a heading change leaves, read
 // over AT-SPI as a screen reader finds the menu.
 #include <gtest/gtest.h>
@@ -307,6 +307,57 @@ TEST(ReaderPathsProgram, TheHeadingButtonsMoveToTheNextAndPreviousHeadingWhichIs
       const double at = HeardOnceAfter(run, step.heading, 0, 4.0, &what);
       EXPECT_GE(at, 0.0) << "the heading's first phrase was not heard; " << what << "\n" << run.Stderr();
       EXPECT_LT(at, 3.5);
+    }
+    ASSERT_TRUE(run.Keys("space"));
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  }
+}
+
+// The heading tree's selected row as a screen reader finds it (the tree on
+// the screen: docked, or in the open panel).
+std::string SelectedHeading(PlayerRun& run) {
+  std::string out =
+      run.Session().Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_tree.py' current 2>&1");
+  return out.substr(0, out.find('\t'));
+}
+
+TEST(ReaderPathsProgram, ALetterTypedInTheHeadingTreeKeepsItsSelectionAndTheNextHeadingFollows) {
+  const std::string first = PathsBookText().headings[0].phrases[0];
+  const std::string second = PathsBookText().headings[1].phrases[0];
+  for (const bool docked : {true, false}) {
+    SCOPED_TRACE(docked ? "the tree docked" : "the tree in the panel");
+    PlayerRun run(/*in_own_mount_namespace=*/false, /*with_accessibility=*/true);
+    // The heading's last phrase: its end comes a few seconds after the letters.
+    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {true, docked, true}, 0, 2));
+    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 0, 2));
+    // Letters that no key has, typed where the reader is in the tree: the
+    // docked tree has the focus after the opening; the panel's comes with F6.
+    if (docked) {
+      ASSERT_TRUE(WaitUntil([&] { return SelectedHeading(run) == first; }, 20000))
+          << "awaited the first heading selected over AT-SPI, found \"" << SelectedHeading(run) << "\"";
+      ASSERT_TRUE(FocusIs(run.Session(), kIdDockedTree)) << "the focus is not in the docked tree";
+      run.Audio().Clear();
+      ASSERT_TRUE(run.Keys("x b z"));
+    } else {
+      ASSERT_TRUE(run.Keys("F6"));
+      LoadGermanTexts();
+      ASSERT_TRUE(WaitUntil([&] { return SelectedHeading(run) == first; }, 20000))
+          << "awaited the first heading selected in the panel, found \"" << SelectedHeading(run) << "\"";
+      ASSERT_TRUE(run.KeysTo(UiTexts[259], "x b z")) << "no heading panel";
+      EXPECT_EQ(SelectedHeading(run), first) << "the panel's tree lost its selection";
+      run.Audio().Clear();
+      ASSERT_TRUE(run.KeysTo(UiTexts[259], "Escape"));  // closes the panel, playback resumes
+    }
+    if (docked) {
+      EXPECT_EQ(SelectedHeading(run), first) << "the letters moved or emptied the selection";
+    }
+    // The heading's end: its level sound, then the next heading's first phrase.
+    std::string what;
+    const double at = HeardOnceAfter(run, 1, 0, 15.0, &what);
+    EXPECT_GE(at, 0.0) << "the next heading was not heard; " << what << "\n" << run.Diagnosis();
+    if (docked) {
+      EXPECT_TRUE(WaitUntil([&] { return SelectedHeading(run) == second; }, 20000))
+          << "the tree does not follow the reading: \"" << SelectedHeading(run) << "\"";
     }
     ASSERT_TRUE(run.Keys("space"));
     EXPECT_EQ(run.Close(), 0) << run.Stderr();

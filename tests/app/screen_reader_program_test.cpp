@@ -568,6 +568,45 @@ TEST_F(ScreenReaderProgram, HelpTextIsReadLineByLineAndAsAWhole) {
   }
 }
 
+// A book plays on through heading changes while the help is in front: the
+// docked tree behind it follows the reading by its selection, and the screen
+// reader's focus stays in the help (no row of the tree becomes Orca's focus).
+TEST_F(ScreenReaderProgram, TheDockedTreeFollowsTheReadingBehindTheHelpWithoutTakingTheFocus) {
+  const spoken_book::Book& text = PagedBook();
+  Seed(1.0, /*treeDocked=*/true);
+  ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
+  StartPlayer(Paged().folder + "ncc.html");
+  if (HasFatalFailure()) return;
+  StartScreenReader();
+  if (IsSkipped() || HasFatalFailure()) return;
+  WatchCurrentText();
+  Keys("ctrl+o");
+  ASSERT_TRUE(Eventually([&] { return CurrentText() == text.headings[0].phrases[0]; }, 60000))
+      << "awaited the book's first phrase in the field\n"
+      << Joined(CurrentTexts()) << player->Stderr();
+  size_t from = orca.Mark();
+  Keys("F1");
+  ASSERT_TRUE(orca.WaitForBraille("KEL Orvane – Hilfe frame Hilfe", from)) << orca.Report(from);
+  from = orca.Mark();
+  // Two heading changes behind the help.
+  ASSERT_TRUE(Eventually([&] { return CurrentText() == text.headings[2].phrases[0]; }, 90000))
+      << "awaited the third heading's first phrase in the field\n"
+      << Joined(CurrentTexts()) << player->Stderr();
+  const std::string tree =
+      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_tree.py' current 2>&1");
+  EXPECT_EQ(tree.substr(0, tree.find('\t')), text.headings[2].phrases[0]) << "the tree did not follow";
+  // What claimed the focus meanwhile, and what Orca took for it: the help's
+  // own objects only, never the tree or a row of it.
+  std::vector<std::string> claims = orca.Logged("object:state-changed:focused for", from);
+  for (const std::string& line : orca.Logged("Changing locusOfFocus", from)) claims.push_back(line);
+  for (const std::string& line : claims) {
+    std::vector<std::string> parts = {"table cell", "tree table"};
+    for (const spoken_book::Heading& heading : text.headings) parts.push_back(heading.phrases[0]);
+    for (const std::string& part : parts) EXPECT_EQ(line.find(part), std::string::npos) << line;
+  }
+  Keys("Escape");
+}
+
 TEST_F(ScreenReaderProgram, SliderPanelsAreAnnouncedByNameAndSpeakValuesThatRiseWithUp) {
   StartWithOrcaInThePage();
   if (IsSkipped() || HasFatalFailure()) return;

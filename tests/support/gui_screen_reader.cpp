@@ -248,6 +248,13 @@ std::vector<ScreenReader::Key> ScreenReader::KeysPressed(size_t from) const {
   return keys;
 }
 
+std::vector<std::string> ScreenReader::Logged(const std::string& part, size_t from) const {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(from))
+    if (line.find(part) != std::string::npos) found.push_back(line);
+  return found;
+}
+
 bool ScreenReader::WaitForSpoken(const std::string& part, size_t from, int ms) const {
   return Poll([&] { return AnyHolds(Spoken(from), part); }, ms);
 }

@@ -51,6 +51,9 @@ class ScreenReader {
     bool kept;         // Orca consumed it: the player never got it
   };
   std::vector<Key> KeysPressed(size_t from = 0) const;
+  // The lines of Orca's log from line `from` on that hold `part` (say
+  // "Changing locusOfFocus", where Orca follows a focus).
+  std::vector<std::string> Logged(const std::string& part, size_t from = 0) const;
 
   // Wait until something spoken (or a braille line) from line `from` on
   // holds `part`; false after ms.

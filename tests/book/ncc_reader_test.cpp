@@ -191,16 +191,15 @@ const Case kCases[] = {
      nullptr,
      nullptr},
 
-    {"TwoHeadingsInOneSmilReadItTwice",
+    // Each heading starts at the par its link names; the file is read once.
+    {"TwoHeadingsInOneSmilShareItsPars",
      {{"ncc.html", NccText(kHead, {Heading(1, "s.smil#a", "A"), Heading(2, "s.smil#b", "B")})},
       {"s.smil", TimedSmil("0:00:04", {ParLines("a", "t.html#a", "s.mp3", "0", "2"),
                                        ParLines("b", "t.html#b", "s.mp3", "2", "4")})}},
      "0|1|A|s.smil|00:00:04|00:00:00|0\n"
      "1|2|B|s.smil|00:00:04|00:00:04|1\n",
      "0|0|a|@/t.html|a|ta|s.mp3|0|2|\n"
-     "1|0|b|@/t.html|b|tb|s.mp3|2|4|\n"
-     "2|1|a|@/t.html|a|ta|s.mp3|0|2|\n"
-     "3|1|b|@/t.html|b|tb|s.mp3|2|4|\n",
+     "1|1|b|@/t.html|b|tb|s.mp3|2|4|\n",
      nullptr,
      nullptr,
      "1|0|A\n2|1|B\n"},
@@ -230,24 +229,24 @@ const Case kCases[] = {
      nullptr,
      "1|0|A\n2|1|B\n3|2|C\n4|4|E\n1|3|D\n"},
 
-    {"HeadingOverSeveralLinesIsJoinedWithoutSpaces",
+    {"HeadingOverSeveralLinesIsJoinedWithABlank",
      {{"ncc.html", NccText(kHead, {"<h2 id=\"x\">", "<a href=\"m#x\">Split", "Title</a>", "</h2>",
                                    Heading(1, "m#", "Next")})}},
-     "0|2|SplitTitle|m|||0\n1|1|Next|m|||1\n",
+     "0|2|Split Title|m|||0\n1|1|Next|m|||1\n",
      nullptr,
      nullptr,
      nullptr,
-     "1|0|SplitTitle\n1|1|Next\n"},
+     "1|0|Split Title\n1|1|Next\n"},
 
-    {"EndTagAndRuleAreNoHeadings",
+    {"EndTagAndRuleAreNoHeadingsButWhatFollowsThem",
      {{"ncc.html",
        NccText(kHead, {"<h1/><span class=\"page-normal\" id=\"p\"><a href=\"a.smil#p1\">7</a></span>",
                        "<hr/>" + Heading(1, "m#", "Hidden"), Heading(1, "m#", "Real")})}},
-     "0|1|Real|m|||0\n",
+     "0|1|Hidden|m|||0\n1|1|Real|m|||1\n",
      nullptr,
      "0|7|a.smil|p1|\n",
      nullptr,
-     "1|0|Real\n"},
+     "1|0|Hidden\n1|1|Real\n"},
 
     {"HeadingWithoutLinkHasEmptyText",
      {{"ncc.html", NccText(kHead, {"<h1 id=\"x\">No link</h1>", Heading(2, "m#", "B")})}},
@@ -257,16 +256,16 @@ const Case kCases[] = {
      nullptr,
      "1|0|\n2|1|B\n"},
 
-    {"BodyTagWithAttributesGivesAnEmptyBook",
+    {"BodyTagWithAttributesIsTheBody",
      {{"ncc.html", "<html>\n<head>\n<meta name=\"dc:title\" content=\"T\"/>\n</head>\n<body class=\"b\">\n" +
                        Heading(1, "a.smil#x", "A") +
                        "\n<span class=\"page-normal\"><a href=\"a.smil#p\">1</a></span>\n</body>\n</html>\n"},
       {"a.smil", TimedSmil("0:00:01", {ParLines("p", "t.html#p", "a.mp3", "0", "1")})}},
+     "0|1|A|a.smil|00:00:01|00:00:00|0\n",
+     "0|0|p|@/t.html|p|tp|a.mp3|0|1|\n",
+     "0|1|a.smil|p|0\n",
      "",
-     "",
-     "",
-     "",
-     ""},
+     "1|0|A\n"},
 
     {"PagesAndGroupsOverSeveralLinesAreReadAsOne",
      {{"ncc.html",
@@ -278,7 +277,7 @@ const Case kCases[] = {
      nullptr,
      nullptr,
      "0|iv|a.smil|t1|0\n1|v|c.smil|t3|0\n",
-     "0|Gr&uuml;ppe &amp; mehr|b.smil|t2|0\n",
+     "0|Gr\xC3\xBCppe & mehr|b.smil|t2|0\n",
      nullptr},
 
     {"EntriesInsideAWrappingDivAreEachRead",
@@ -394,11 +393,10 @@ const Case kCases[] = {
                                     "e"),
                             "<div class=\"group\"><a href=\"m#g\">\xC4rger</a></div>",
                             "<span class=\"page-normal\"><a href=\"m#p\">\xE4</a></span>"})}},
-     // Page text stays as written.
      "0|1|Gr\xC3\xBC\xC3\x9F"
      "e|m|||0\n",
      nullptr,
-     "0|\xE4|m|p|0\n",
+     "0|\xC3\xA4|m|p|0\n",
      "0|\xC3\x84rger|m|g|0\n",
      "1|0|Gr\xC3\xBC\xC3\x9F"
      "e\n"},
@@ -427,11 +425,11 @@ TEST(NccReader, HeadValuesAndFlags) {
        noSmil,
        {"00-00-0000", "Y", "T", "12", "1:02:03", "2 of 3"},
        {}},
-      {"content before name gives an empty value; text in NCC.HTML is no text file",
+      {"content before name counts as well; text in NCC.HTML is no text file",
        {"<meta content=\"Title\" name=\"dc:title\"/>", "<meta name=\"dc:date\" content=\"2001-02-03\"/>"},
        {"<div class=\"group\"><a href=\"a.smil#g\">G</a></div>"},
        {ParLines("p", "NCC.HTML#p", "a.mp3", "0", "1"), ParLines("q", "x/ncc.html#q", "a.mp3", "1", "2")},
-       {"2001-02-03", "", "", "", "", ""},
+       {"2001-02-03", "", "Title", "", "", ""},
        {.hasAudio = true, .hasGroups = true}},
       {"Ncc.html is a text file of its own; skip classes",
        {},
@@ -472,10 +470,10 @@ TEST(NccReader, ReportsEntriesAsItReads) {
                         "<h2 id=\"s\">", "<a href=\"m#b\">Split</a></h2>", Heading(2, "m#c", "C")}));
   BookReading reading;
   ASSERT_EQ(reading.Read(folder.Path()), kNccRead);
-  // Two links on one line count once; every line with a link counts, also
-  // within a heading over several lines.
-  EXPECT_EQ(reading.progress,
-            (std::vector<std::string>{"toc 0 4", "entry 1 4", "entry 2 4", "entry 3 4", "entry 4 4"}));
+  // Every link counts, two on one line as well as one within a heading over
+  // several lines.
+  EXPECT_EQ(reading.progress, (std::vector<std::string>{"toc 0 4", "entry 1 4", "entry 2 4", "entry 3 4",
+                                                        "entry 4 4", "entry 5 4"}));
 }
 
 TEST(NccReader, MissingNccEmptiesTheTablesAndReportsIt) {

@@ -7,48 +7,63 @@
 // end tag, a stray "<" or a file cut short are read as far as they go, and a
 // tag cut off by the end of the file still counts with what it holds.
 //
-// Memory is the current token and what is left of the line it ends in; a text
-// may come in several tokens. One reader serves one file, on one thread.
+// Memory is the current token and a block of the file; a text may come in
+// several tokens. One reader serves one file, on one thread.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "player/book/line_match.h"
 
 class BookFileReader;
+
+// True for ASCII letters equal regardless of case (lowerName is lower case).
+inline bool EqualsLower(std::string_view text, std::string_view lowerName) {
+  return text.size() == lowerName.size() && MatchesAt(text, 0, lowerName);
+}
+
+// One attribute of a start tag: offsets into the tag's raw text.
+struct MarkupAttribute {
+  size_t nameAt, nameSize, valueAt, valueSize;
+};
 
 struct MarkupToken {
   enum class Kind { kText, kStartTag, kEndTag };
   Kind kind = Kind::kText;
-  // kText: the bytes as read (line ends as "\n" or a lone "\r"); a tag: the
-  // whole tag from "<" on, without its ">".
+  // kText: the bytes as read (line ends as they stand); a tag: the whole tag
+  // from "<" on, without its ">".
   std::string_view raw;
   // The element's name as written ("" for text).
   std::string_view name;
   // "<x/>": the element ends where it starts.
   bool selfClosing = false;
+  // A start tag's attributes, in order.
+  const MarkupAttribute* attributes = nullptr;
+  size_t attributeCount = 0;
 
   bool IsStart(std::string_view lowerName) const { return kind == Kind::kStartTag && NameIs(lowerName); }
   bool IsEnd(std::string_view lowerName) const { return kind == Kind::kEndTag && NameIs(lowerName); }
   // The name, ASCII letter case aside.
-  bool NameIs(std::string_view lowerName) const;
+  bool NameIs(std::string_view lowerName) const { return EqualsLower(name, lowerName); }
   // 1 to 6 for h1 to h6, else 0.
   int HeadingLevel() const;
 };
 
 // Calls found(name, value) for each attribute of a start tag, in order: name
-// as written, value without its quotes, as written (line ends not yet
-// blanks); an attribute without a value gives "". Stops when found returns
-// false.
+// as written, value without its quotes, each line end in it a blank; an
+// attribute without a value gives "". Stops when found returns false.
 template <typename Found>
-void ForEachAttribute(const MarkupToken& tag, Found&& found);
+void ForEachAttribute(const MarkupToken& tag, Found&& found) {
+  for (size_t i = 0; i < tag.attributeCount; ++i) {
+    const MarkupAttribute& a = tag.attributes[i];
+    if (!found(tag.raw.substr(a.nameAt, a.nameSize), tag.raw.substr(a.valueAt, a.valueSize))) return;
+  }
+}
 
-// The value of the tag's attribute of that name (letter case aside), each line
-// end in it a blank; "" when it has none. true when the tag has it.
+// The value of the tag's attribute of that name (letter case aside); "" when
+// it has none. true when the tag has it.
 bool GetAttribute(const MarkupToken& tag, std::string_view lowerName, std::string& value);
 std::string Attribute(const MarkupToken& tag, std::string_view lowerName);
-// The value as it is meant: each line end a blank.
-void AssignValue(std::string& out, std::string_view raw);
-
-// True for ASCII letters equal regardless of case (lowerName is lower case).
-bool EqualsLower(std::string_view text, std::string_view lowerName);
 // Whether text holds keyword (lower case) regardless of ASCII letter case.
 bool ContainsLower(std::string_view text, std::string_view keyword);
 
@@ -60,7 +75,9 @@ void TrimEnd(std::string& out);
 
 class MarkupReader {
  public:
-  explicit MarkupReader(BookFileReader& file) : m_file(file) {}
+  // skipText: only the tags are wanted (text and CDATA sections are passed
+  // over).
+  explicit MarkupReader(BookFileReader& file, bool skipText = false) : m_file(file), m_skipText(skipText) {}
   MarkupReader(const MarkupReader&) = delete;
   MarkupReader& operator=(const MarkupReader&) = delete;
 
@@ -68,60 +85,28 @@ class MarkupReader {
   bool Next(MarkupToken& token);
 
  private:
-  // Appends the next line and its line end; false at the end of the file.
+  // Appends the next block of the file; false at its end.
   bool More();
   // The position of what (from `from` on), reading more lines as needed;
   // npos when the file ends first.
   size_t Find(size_t from, std::string_view what);
   // The position of the ">" that ends the start tag at m_pos, or npos.
   size_t StartTagEnd();
+  // Reads the attributes of the start tag at m_pos, from p on, into
+  // m_attributes: the position of its ">", or npos when `limit` comes first
+  // (with toTheEnd, a value cut off there still counts).
+  size_t ParseStartTag(size_t p, size_t limit, bool toTheEnd);
+  // Makes each line end in the values of m_attributes a blank.
+  void BlankLineEnds();
   // Makes `count` bytes from m_pos on readable where the file holds them.
   void Want(size_t count);
 
   BookFileReader& m_file;
   std::string m_data;  // unread bytes are m_data[m_pos, end)
   size_t m_pos = 0;
-  std::string m_line;
-  long long m_lines = 0;
   bool m_atEnd = false;
+  bool m_skipText;
+  std::vector<MarkupAttribute> m_attributes;
 };
 
-// --- inline ---
-
 inline bool IsMarkupBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; }
-
-template <typename Found>
-void ForEachAttribute(const MarkupToken& tag, Found&& found) {
-  if (tag.kind != MarkupToken::Kind::kStartTag) return;
-  const std::string_view raw = tag.raw;
-  size_t p = 1 + tag.name.size();
-  const size_t n = raw.size();
-  while (p < n) {
-    while (p < n && (IsMarkupBlank(raw[p]) || raw[p] == '/')) ++p;
-    const size_t nameStart = p;
-    while (p < n && !IsMarkupBlank(raw[p]) && raw[p] != '=' && raw[p] != '/') ++p;
-    const std::string_view name = raw.substr(nameStart, p - nameStart);
-    while (p < n && IsMarkupBlank(raw[p])) ++p;
-    std::string_view value;
-    if (p < n && raw[p] == '=') {
-      ++p;
-      while (p < n && IsMarkupBlank(raw[p])) ++p;
-      if (p < n && (raw[p] == '"' || raw[p] == '\'')) {
-        const char quote = raw[p++];
-        size_t end = raw.find(quote, p);
-        if (end == std::string_view::npos) end = n;
-        value = raw.substr(p, end - p);
-        p = end + 1;
-      } else {
-        const size_t valueStart = p;
-        while (p < n && !IsMarkupBlank(raw[p])) ++p;
-        value = raw.substr(valueStart, p - valueStart);
-      }
-    }
-    if (name.empty()) {
-      if (p == nameStart) ++p;  // a stray "=": go on after it
-      continue;
-    }
-    if (!found(name, value)) return;
-  }
-}

@@ -30,7 +30,7 @@ NccMetaKey ReadNccMeta(const MarkupToken& meta, std::string& content) {
     }
     return true;
   });
-  AssignValue(content, value);
+  content.assign(value);
   return key;
 }
 

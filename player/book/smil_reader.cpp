@@ -24,14 +24,14 @@ constexpr SkipClass kSkipClasses[] = {
 // A time of the head: shorter than 8 characters, it gets one "0" in front
 // (0:02:13 becomes 00:02:13).
 void SmilTime(std::string& time, std::string_view value) {
-  AssignValue(time, value);
+  time.assign(value);
   if (time.size() < 8) time.insert(time.begin(), '0');
 }
 
 // The seconds of a clip time "npt=12.345s": after "npt=", up to the "s".
 void ClipSeconds(std::string& seconds, std::string_view value) {
   if (MatchesAt(value, 0, "npt=")) value.remove_prefix(4);
-  AssignValue(seconds, value.substr(0, value.find('s')));
+  seconds.assign(value.substr(0, value.find('s')));
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -47,7 +47,7 @@ void SmilReader::Read(BookFileReader& file, std::string_view smilFile, std::stri
                       const std::string& headingId, std::string& phraseClass, BookFlags& flags) {
   Finish();
   m_fileFirstRow = m_parList->GetItemCount();
-  MarkupReader markup(file);
+  MarkupReader markup(file, true);  // a SMIL file's text is no part of its phrases
   MarkupToken tag;
   while (markup.Next(tag)) {
     if (tag.kind == MarkupToken::Kind::kStartTag) {
@@ -67,85 +67,108 @@ void SmilReader::Read(BookFileReader& file, std::string_view smilFile, std::stri
 
 void SmilReader::StartTag(const MarkupToken& tag, const std::string& headingId, std::string& phraseClass,
                           BookFlags& flags) {
-  if (tag.IsStart("head")) m_inHead = !tag.selfClosing;
-  if (tag.IsStart("body")) m_inBody = !tag.selfClosing;
-
-  if (m_inHead && tag.IsStart("meta")) {
-    std::string_view name, content;
-    bool hasContent = false;
-    ForEachAttribute(tag, [&](std::string_view attribute, std::string_view value) {
-      if (EqualsLower(attribute, "name")) name = value;
-      if (EqualsLower(attribute, "content")) {
-        content = value;
-        hasContent = true;
-      }
-      return true;
-    });
-    std::string* time = nullptr;
-    if (ContainsLower(name, "timeinthissmil") || ContainsLower(name, "time-in-this-smil"))
-      time = &m_timeInThisSmil;
-    else if (ContainsLower(name, "totalelapsedtime") || ContainsLower(name, "total-elapsed-time"))
-      time = &m_elapsedTime;
-    if (time) {
-      if (hasContent)
-        SmilTime(*time, content);
-      else
-        time->clear();
-    }
-    return;
+  // Dispatched on the first letter: most tags are pars, texts and clips.
+  if (tag.name.size() < 3) return;
+  switch (LowerAscii(tag.name[0])) {
+    case 'h':
+      if (tag.NameIs("head")) m_inHead = !tag.selfClosing;
+      break;
+    case 'b':
+      if (tag.NameIs("body")) m_inBody = !tag.selfClosing;
+      break;
+    case 'm':
+      if (m_inHead && tag.NameIs("meta")) Meta(tag);
+      break;
+    case 'p':
+      if (m_inBody && tag.NameIs("par")) Par(tag, headingId, phraseClass, flags);
+      break;
+    case 't':
+      if (m_inBody && tag.NameIs("text")) Text(tag, flags);
+      break;
+    case 'a':
+      if (m_inBody && tag.NameIs("audio")) Audio(tag, headingId, phraseClass, flags);
+      break;
   }
-  if (!m_inBody) return;
+}
 
-  if (tag.IsStart("par")) {
-    m_parHasAudio = false;
-    GetAttribute(tag, "id", m_parId);
-    // Every class marker ends in "-on": a tag without it holds none.
-    if (ContainsLower(tag.raw, "-on")) {
-      for (const SkipClass& skip : kSkipClasses) {
-        if (ContainsLower(tag.raw, skip.marker)) {
-          phraseClass = skip.phraseClass;
-          flags.*skip.flag = true;
-        }
+void SmilReader::Meta(const MarkupToken& tag) {
+  std::string_view name, content;
+  bool hasContent = false;
+  ForEachAttribute(tag, [&](std::string_view attribute, std::string_view value) {
+    if (EqualsLower(attribute, "name")) name = value;
+    if (EqualsLower(attribute, "content")) {
+      content = value;
+      hasContent = true;
+    }
+    return true;
+  });
+  std::string* time = nullptr;
+  if (ContainsLower(name, "timeinthissmil") || ContainsLower(name, "time-in-this-smil"))
+    time = &m_timeInThisSmil;
+  else if (ContainsLower(name, "totalelapsedtime") || ContainsLower(name, "total-elapsed-time"))
+    time = &m_elapsedTime;
+  if (!time) return;
+  if (hasContent)
+    SmilTime(*time, content);
+  else
+    time->clear();
+}
+
+void SmilReader::Par(const MarkupToken& tag, const std::string& headingId, std::string& phraseClass,
+                     BookFlags& flags) {
+  m_parHasAudio = false;
+  GetAttribute(tag, "id", m_parId);
+  // Every class marker ends in "-on": a tag without it holds none.
+  if (ContainsLower(tag.raw, "-on")) {
+    for (const SkipClass& skip : kSkipClasses) {
+      if (ContainsLower(tag.raw, skip.marker)) {
+        phraseClass = skip.phraseClass;
+        flags.*skip.flag = true;
       }
     }
-    BeginRow({headingId, m_parId, "", "", "", "", "", "", phraseClass});
-    if (tag.selfClosing) phraseClass.clear();
-  } else if (tag.IsStart("text")) {
-    m_value.clear();
-    m_textId.clear();
-    ForEachAttribute(tag, [&](std::string_view name, std::string_view value) {
-      if (EqualsLower(name, "src")) AssignValue(m_value, value);
-      if (EqualsLower(name, "id")) AssignValue(m_textId, value);
-      return true;
-    });
-    const size_t hash = m_value.find('#');
-    const std::string_view file = std::string_view(m_value).substr(0, hash);
-    if (!flags.hasTextFiles && file.find("ncc.html") == std::string::npos &&
-        file.find("NCC.HTML") == std::string::npos)
-      flags.hasTextFiles = true;
-    m_textDocument.assign(m_bookFolder).append(file);
-    m_fragment.assign(hash == std::string::npos ? std::string_view()
-                                                : std::string_view(m_value).substr(hash + 1));
-    SetLastRowCells(par_col::kDocument, {m_textDocument, m_fragment, m_textId});
-  } else if (tag.IsStart("audio")) {
-    m_audioFile.clear();
-    m_clipBegin.clear();
-    m_clipEnd.clear();
-    ForEachAttribute(tag, [&](std::string_view name, std::string_view value) {
-      if (EqualsLower(name, "src")) AssignValue(m_audioFile, value);
-      if (EqualsLower(name, "clip-begin")) ClipSeconds(m_clipBegin, value);
-      if (EqualsLower(name, "clip-end")) ClipSeconds(m_clipEnd, value);
-      return true;
-    });
-    flags.hasAudio = true;
-    if (!m_parHasAudio) {
-      m_parHasAudio = true;
-      SetLastRowCells(par_col::kAudio, {m_audioFile, m_clipBegin, m_clipEnd});
-    } else {
-      // A further clip of the same par: a row of its own that repeats the par.
-      BeginRow({headingId, m_parId, m_textDocument, m_fragment, m_textId, m_audioFile, m_clipBegin, m_clipEnd,
-                phraseClass});
-    }
+  }
+  BeginRow({headingId, m_parId, "", "", "", "", "", "", phraseClass});
+  if (tag.selfClosing) phraseClass.clear();
+}
+
+void SmilReader::Text(const MarkupToken& tag, BookFlags& flags) {
+  m_value.clear();
+  m_textId.clear();
+  ForEachAttribute(tag, [&](std::string_view name, std::string_view value) {
+    if (EqualsLower(name, "src")) m_value.assign(value);
+    if (EqualsLower(name, "id")) m_textId.assign(value);
+    return true;
+  });
+  const size_t hash = m_value.find('#');
+  const std::string_view file = std::string_view(m_value).substr(0, hash);
+  if (!flags.hasTextFiles && file.find("ncc.html") == std::string::npos &&
+      file.find("NCC.HTML") == std::string::npos)
+    flags.hasTextFiles = true;
+  m_textDocument.assign(m_bookFolder).append(file);
+  m_fragment.assign(hash == std::string::npos ? std::string_view()
+                                              : std::string_view(m_value).substr(hash + 1));
+  SetLastRowCells(par_col::kDocument, {m_textDocument, m_fragment, m_textId});
+}
+
+void SmilReader::Audio(const MarkupToken& tag, const std::string& headingId, const std::string& phraseClass,
+                       BookFlags& flags) {
+  m_audioFile.clear();
+  m_clipBegin.clear();
+  m_clipEnd.clear();
+  ForEachAttribute(tag, [&](std::string_view name, std::string_view value) {
+    if (EqualsLower(name, "src")) m_audioFile.assign(value);
+    if (EqualsLower(name, "clip-begin")) ClipSeconds(m_clipBegin, value);
+    if (EqualsLower(name, "clip-end")) ClipSeconds(m_clipEnd, value);
+    return true;
+  });
+  flags.hasAudio = true;
+  if (!m_parHasAudio) {
+    m_parHasAudio = true;
+    SetLastRowCells(par_col::kAudio, {m_audioFile, m_clipBegin, m_clipEnd});
+  } else {
+    // A further clip of the same par: a row of its own that repeats the par.
+    BeginRow({headingId, m_parId, m_textDocument, m_fragment, m_textId, m_audioFile, m_clipBegin, m_clipEnd,
+              phraseClass});
   }
 }
 

@@ -51,6 +51,11 @@ class SmilReader {
  private:
   void StartTag(const MarkupToken& tag, const std::string& headingId, std::string& phraseClass,
                 BookFlags& flags);
+  void Meta(const MarkupToken& tag);
+  void Par(const MarkupToken& tag, const std::string& headingId, std::string& phraseClass, BookFlags& flags);
+  void Text(const MarkupToken& tag, BookFlags& flags);
+  void Audio(const MarkupToken& tag, const std::string& headingId, const std::string& phraseClass,
+             BookFlags& flags);
   // The row last begun is kept here until the next one begins or the file
   // ends, and then written whole.
   void BeginRow(std::initializer_list<std::string_view> cells);

@@ -175,9 +175,11 @@ void SmilReader::Audio(const MarkupToken& tag, const std::string& headingId, con
 int SmilReader::FindPar(std::string_view fragment, int from) const {
   if (fragment.empty()) return -1;
   for (int row = from; row < m_fileEndRow; ++row) {
-    if (m_parList->GetItemText(row, par_col::kParId) == fragment ||
-        m_parList->GetItemText(row, par_col::kTextId) == fragment)
-      return row;
+    const std::string parId = m_parList->GetItemText(row, par_col::kParId);
+    if (parId != fragment && m_parList->GetItemText(row, par_col::kTextId) != fragment) continue;
+    // A par's text may come after its first clips: back to its first row.
+    while (row > from && !parId.empty() && m_parList->GetItemText(row - 1, par_col::kParId) == parId) --row;
+    return row;
   }
   return -1;
 }
@@ -195,10 +197,15 @@ bool SmilReader::Continue(std::string_view smilFile, std::string_view fragment, 
   if (start < 0) return false;
   m_starts.emplace_back(start, headingId);
   m_searchFrom = start + 1;
-  // A mark the NCC set for the next phrases read goes to this heading's first.
+  // A mark the NCC set for the next phrases read goes to this heading's first
+  // par, as a reading of the file would have given it.
   if (!phraseClass.empty()) {
-    if (m_parList->GetItemText(start, par_col::kSkip).empty())
-      m_parList->SetItemText(start, par_col::kSkip, phraseClass);
+    const std::string parId = m_parList->GetItemText(start, par_col::kParId);
+    for (int row = start; row < m_fileEndRow; ++row) {
+      if (row > start && (parId.empty() || m_parList->GetItemText(row, par_col::kParId) != parId)) break;
+      if (m_parList->GetItemText(row, par_col::kSkip).empty())
+        m_parList->SetItemText(row, par_col::kSkip, phraseClass);
+    }
     phraseClass.clear();
   }
   m_elapsedTime = m_fileElapsed;

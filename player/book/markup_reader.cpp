@@ -245,7 +245,7 @@ bool MarkupReader::Next(MarkupToken& token) {
       return true;
     }
 
-    Want(2);
+    Want(3);                                // "<", "/" and the name's first letter
     const char second = m_data[m_pos + 1];  // NUL past the end
     if (second == '!') {
       Want(9);  // enough to tell "<![CDATA[" from the rest
@@ -284,7 +284,9 @@ bool MarkupReader::Next(MarkupToken& token) {
       end = Find(nameAt, ">");
       nameEnd = NameEnd(std::string_view(m_data).substr(0, end == npos ? m_data.size() : end), nameAt);
     } else {
-      nameEnd = NameEnd(m_data, nameAt);
+      // The whole name first, when the bytes read so far end inside it.
+      for (nameEnd = NameEnd(m_data, nameAt); nameEnd == m_data.size() && More();)
+        nameEnd = NameEnd(m_data, nameEnd);
       end = ParseStartTag(nameEnd, m_data.size(), false);
       if (end == npos) {
         // The tag goes on over the next lines: read up to its end first.

@@ -66,12 +66,6 @@ bool GetAttribute(const MarkupToken& tag, std::string_view lowerName, std::strin
   return found;
 }
 
-std::string Attribute(const MarkupToken& tag, std::string_view lowerName) {
-  std::string value;
-  GetAttribute(tag, lowerName, value);
-  return value;
-}
-
 void AppendCollapsed(std::string& out, std::string_view text) {
   bool blank = out.empty() || out.back() == ' ';
   for (char c : text) {

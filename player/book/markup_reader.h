@@ -63,7 +63,6 @@ void ForEachAttribute(const MarkupToken& tag, Found&& found) {
 // The value of the tag's attribute of that name (letter case aside); "" when
 // it has none. true when the tag has it.
 bool GetAttribute(const MarkupToken& tag, std::string_view lowerName, std::string& value);
-std::string Attribute(const MarkupToken& tag, std::string_view lowerName);
 // Whether text holds keyword (lower case) regardless of ASCII letter case.
 bool ContainsLower(std::string_view text, std::string_view keyword);
 

@@ -83,8 +83,15 @@ void TrimEnd(std::string& out) {
   if (!out.empty() && out.back() == ' ') out.pop_back();
 }
 
+void MarkupReader::Start(BookFileReader& file) {
+  m_file = &file;
+  m_data.clear();
+  m_pos = 0;
+  m_atEnd = false;
+}
+
 bool MarkupReader::More() {
-  if (m_atEnd || !m_file.ReadBlock(m_data)) {
+  if (m_atEnd || !m_file || !m_file->ReadBlock(m_data)) {
     m_atEnd = true;
     return false;
   }

@@ -76,7 +76,11 @@ class MarkupReader {
  public:
   // skipText: only the tags are wanted (text and CDATA sections are passed
   // over).
-  explicit MarkupReader(BookFileReader& file, bool skipText = false) : m_file(file), m_skipText(skipText) {}
+  explicit MarkupReader(bool skipText = false) : m_skipText(skipText) {}
+  MarkupReader(BookFileReader& file, bool skipText = false) : MarkupReader(skipText) { Start(file); }
+  // Reads file from its start on; what an earlier file left is dropped (its
+  // buffers are kept for the next).
+  void Start(BookFileReader& file);
   MarkupReader(const MarkupReader&) = delete;
   MarkupReader& operator=(const MarkupReader&) = delete;
 
@@ -100,7 +104,7 @@ class MarkupReader {
   // Makes `count` bytes from m_pos on readable where the file holds them.
   void Want(size_t count);
 
-  BookFileReader& m_file;
+  BookFileReader* m_file = nullptr;
   std::string m_data;  // unread bytes are m_data[m_pos, end)
   size_t m_pos = 0;
   bool m_atEnd = false;

@@ -271,13 +271,11 @@ class NccReading {
     // A heading whose link names a later par of the file just read starts
     // there, and the heading before ends before it; any other reads its file.
     bool read = m_smil.Continue(smilFile, fragment, m_headingId, m_phraseClass);
-    if (!read) {
-      BookFileReader file;
-      if (file.Open(m_reader.m_bookFolder, smilFile)) {
-        m_smil.ElapsedTime().clear();
-        m_smil.Read(file, smilFile, fragment, m_headingId, m_phraseClass, m_reader.m_flags);
-        read = true;
-      }
+    if (!read && m_smilFile.Open(m_reader.m_bookFolder, smilFile)) {
+      m_smil.ElapsedTime().clear();
+      m_smil.Read(m_smilFile, smilFile, fragment, m_headingId, m_phraseClass, m_reader.m_flags);
+      m_smilFile.Close();
+      read = true;
     }
     if (read) {
       // Without an elapsed time of its own, a heading starts where the ones
@@ -302,6 +300,7 @@ class NccReading {
   BookTable& m_pageList;
   BookTable& m_divList;
   SmilReader m_smil;
+  BookFileReader m_smilFile;  // one for all, so that its buffer is made once
 
   int m_entryCount = 0;
   int m_headingIndex = 0;

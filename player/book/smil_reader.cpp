@@ -47,9 +47,9 @@ void SmilReader::Read(BookFileReader& file, std::string_view smilFile, std::stri
                       const std::string& headingId, std::string& phraseClass, BookFlags& flags) {
   Finish();
   m_fileFirstRow = m_parList->GetItemCount();
-  MarkupReader markup(file, true);  // a SMIL file's text is no part of its phrases
+  m_markup.Start(file);
   MarkupToken tag;
-  while (markup.Next(tag)) {
+  while (m_markup.Next(tag)) {
     if (tag.kind == MarkupToken::Kind::kStartTag) {
       StartTag(tag, headingId, phraseClass, flags);
     } else if (tag.kind == MarkupToken::Kind::kEndTag) {

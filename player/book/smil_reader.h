@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "player/book/book_info.h"
+#include "player/book/markup_reader.h"
 
 class BookTable;
 class BookFileReader;
-struct MarkupToken;
 
 class SmilReader {
  public:
@@ -67,6 +67,7 @@ class SmilReader {
 
   BookTable* m_parList;
   std::string m_bookFolder;
+  MarkupReader m_markup{true};  // a SMIL file's text is no part of its phrases
 
   bool m_inHead = false;
   bool m_inBody = false;

@@ -39,11 +39,16 @@ std::string CrOnly(const std::string& text) {
   return out;
 }
 
+// Every tag on a line of its own, and the text between tags too.
 std::string TagPerLine(const std::string& text) {
   std::string out;
+  const auto lineEnd = [&] {
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\n";
+  };
   for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '<') lineEnd();
     out += text[i];
-    if (text[i] == '>' && i + 1 < text.size() && text[i + 1] == '<') out += "\n";
+    if (text[i] == '>') lineEnd();
   }
   return out;
 }

@@ -7,7 +7,7 @@
 enum class BookLayout {
   kOneLine,           // every line end taken out (a blank where text meets text)
   kCrOnly,            // old Mac line ends: CR alone
-  kTagPerLine,        // a line end between every two adjacent tags
+  kTagPerLine,        // every tag on a line of its own, and the text between tags
   kAttributesTurned,  // attributes in reverse order, single-quoted, each on a line of its own
 };
 

@@ -239,3 +239,10 @@ bool BookFileReader::ReadLine(std::string& line) {
   m_begin = m_end;
   return true;
 }
+
+bool BookFileReader::ReadBlock(std::string& out) {
+  if (m_fd < 0 || (m_begin == m_end && !Fill())) return false;
+  out.append(m_buffer.data() + m_begin, m_end - m_begin);
+  m_begin = m_end;
+  return true;
+}

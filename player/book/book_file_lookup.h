@@ -54,6 +54,10 @@ class BookFileReader {
   bool IsOpen() const { return m_fd >= 0; }
   // The next line into `line`; false at the end of the file (or on a read error).
   bool ReadLine(std::string& line);
+  // Appends the bytes not read yet, a block at a time, to `out`; false at the
+  // end of the file (or on a read error). For readers that take the file as
+  // a stream of bytes rather than of lines.
+  bool ReadBlock(std::string& out);
   // The place of the next line, for Seek: a reader may look ahead and come back.
   long long Tell() const { return m_fileOffset - static_cast<long long>(m_end - m_begin); }
   // Goes on reading at a place Tell gave; false when the file cannot seek.

@@ -1,3 +1,5 @@
+#include <libxml/HTMLparser.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,19 +99,52 @@ std::string DecodeNumeric(const std::string& text, int32_t codePage) {
   return out;
 }
 
+// Named entities read otherwise than HTML's table has them: the spaces as
+// plain blanks, the accents as their ASCII marks. Every other name is looked
+// up in HTML's table.
 struct Entity {
-  std::string_view text;
+  std::string_view name;
   char32_t character;
 };
+constexpr Entity kPlain[] = {{"ensp", U' '},   {"nbsp", U' '}, {"emsp", U' '},
+                             {"thinsp", U' '}, {"circ", U'^'}, {"tilde", U'~'}};
 
-const Entity kEntities[] = {
-    {"%20", U' '},      {"&quot;", U'"'},  {"&lt;", U'<'},    {"&gt;", U'>'},    {"&circ;", U'^'},
-    {"&tilde;", U'~'},  {"&ensp;", U' '},  {"&nbsp;", U' '},  {"&emsp;", U' '},  {"&thinsp;", U' '},
-    {"&zwnj;", U'|'},   {"&ndash;", U'–'}, {"&mdash;", U'—'}, {"&lsquo;", U'‘'}, {"&rsquo;", U'’'},
-    {"&sbquo;", U'‚'},  {"&ldquo;", U'“'}, {"&rdquo;", U'”'}, {"&bdquo;", U'„'}, {"&lsaquo;", U'‹'},
-    {"&rsaquo;", U'›'}, {"&euro;", U'€'},  {"&ouml;", U'ö'},  {"&Ouml;", U'Ö'},  {"&Uuml;", U'Ü'},
-    {"&uuml;", U'ü'},   {"&auml;", U'ä'},  {"&Auml;", U'Ä'},  {"&szlig;", U'ß'},
-};
+bool IsNameChar(char c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+// The character a named entity stands for; 0 for a name HTML does not know.
+// "amp" is decoded before the numeric references and not again.
+char32_t NamedCharacter(std::string_view name) {
+  for (const Entity& entity : kPlain)
+    if (entity.name == name) return entity.character;
+  if (name == "amp" || name.size() > 31) return 0;
+  char key[32];
+  name.copy(key, name.size());
+  key[name.size()] = '\0';
+  const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(key));
+  return entity ? static_cast<char32_t>(entity->value) : 0;
+}
+
+// Every "&name;" that HTML names, as the code page writes its character; one
+// the code page cannot hold stays as written.
+std::string DecodeNamed(const std::string& text, int32_t codePage) {
+  std::string out;
+  out.reserve(text.size());
+  size_t done = 0;
+  for (size_t amp = text.find('&'); amp != std::string::npos; amp = text.find('&', amp + 1)) {
+    size_t end = amp + 1;
+    while (end < text.size() && IsNameChar(text[end])) ++end;
+    if (end == amp + 1 || end >= text.size() || text[end] != ';') continue;
+    const char32_t character = NamedCharacter(std::string_view(text).substr(amp + 1, end - amp - 1));
+    std::string written;
+    if (character == 0 || !AppendInCodePage(written, character, codePage)) continue;
+    out.append(text, done, amp - done).append(written);
+    done = end + 1;
+    amp = end;
+  }
+  if (done == 0) return text;
+  out.append(text, done, std::string::npos);
+  return out;
+}
 
 }  // namespace
 
@@ -119,10 +154,7 @@ std::string DecodeEntities(std::string_view text, int32_t codePage) {
   std::string out(text);
   ReplaceAll(out, "&amp;", "&");
   if (out.find("&#") != std::string::npos) out = DecodeNumeric(out, codePage);
-  for (const Entity& entity : kEntities) {
-    if (out.find(entity.text) == std::string::npos) continue;
-    std::string character;
-    if (AppendInCodePage(character, entity.character, codePage)) ReplaceAll(out, entity.text, character);
-  }
+  ReplaceAll(out, "%20", " ");
+  if (out.find('&') != std::string::npos) out = DecodeNamed(out, codePage);
   return out;
 }

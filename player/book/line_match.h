@@ -1,10 +1,8 @@
 #pragma once
-// The matching rules of the book reader. Keywords are searched as substrings
-// of a lower-case copy of the raw line (A to Z lowered, every other byte,
-// UTF-8 included, kept in its place), from the line's start; only the first
-// occurrence counts. Rather than making that copy, the searches here compare
-// with the letters folded, which finds the same positions; values are then cut
-// from the line as read.
+// Keyword searches regardless of ASCII letter case: keywords are lower case,
+// and A to Z in the text are compared as a to z (every other byte, UTF-8
+// included, as it stands), so a position found is a position in the text as
+// read. For the book finder's line reading and the tag reader's names.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -41,40 +39,6 @@ inline size_t FindKeyword(std::string_view line, std::string_view keyword, size_
     at = next + 1;
   }
   return kNotFound;
-}
-
-// The first occurrence of each of several keywords that all begin with "<",
-// in one pass over the line: first[i] is the position of tags[i], or kNotFound.
-template <size_t N>
-void FindTags(std::string_view line, const std::string_view (&tags)[N], size_t (&first)[N]) {
-  size_t open = N;
-  for (size_t i = 0; i < N; ++i) first[i] = kNotFound;
-  const char* data = line.data();
-  for (size_t at = 0; open > 0 && at < line.size(); ++at) {
-    const void* lt = std::memchr(data + at, '<', line.size() - at);
-    if (!lt) break;
-    at = static_cast<const char*>(lt) - data;
-    const char next = at + 1 < line.size() ? LowerAscii(data[at + 1]) : '\0';
-    for (size_t i = 0; i < N; ++i) {
-      if (first[i] == kNotFound && tags[i][1] == next && MatchesAt(line, at, tags[i])) {
-        first[i] = at;
-        --open;
-      }
-    }
-  }
-}
-
-// The lower-case copy itself, for readers that search it with std::string.
-inline void AppendLower(std::string& lower, std::string_view text) {
-  size_t at = lower.size();
-  lower.resize(at + text.size());
-  char* out = lower.data() + at;
-  for (char c : text) *out++ = LowerAscii(c);
-}
-
-inline void LowerCopy(const std::string& line, std::string& lower) {
-  lower.clear();
-  AppendLower(lower, line);
 }
 
 // The integer at the start of text as atoi reads it (leading white space and a

@@ -1,40 +1,83 @@
 #include "player/book/ncc_metadata.h"
 
+#include <string_view>
+
 #include "player/book/book_file_lookup.h"
-#include "player/book/line_match.h"
-#include "player/book/text_decoding.h"
+#include "player/book/markup_reader.h"
+
+NccMetaKey ReadNccMeta(const MarkupToken& meta, std::string& content) {
+  static constexpr struct {
+    std::string_view name;
+    NccMetaKey key;
+  } kKeys[] = {
+      {"dc:date", NccMetaKey::kDate},
+      {"dc:title", NccMetaKey::kTitle},
+      {"dc:identifier", NccMetaKey::kIdentifier},
+      {"ncc:identifier", NccMetaKey::kIdentifier},
+      {"ncc:setinfo", NccMetaKey::kSetInfo},
+      {"ncc:tocitems", NccMetaKey::kTocItems},
+      {"ncc:totaltime", NccMetaKey::kTotalTime},
+      {"ncc:charset", NccMetaKey::kCharset},
+  };
+  NccMetaKey key = NccMetaKey::kNone;
+  std::string_view value;
+  ForEachAttribute(meta, [&](std::string_view name, std::string_view raw) {
+    if (EqualsLower(name, "content")) {
+      value = raw;
+    } else if (EqualsLower(name, "name")) {
+      for (const auto& known : kKeys)
+        if (EqualsLower(raw, known.name)) key = known.key;
+    }
+    return true;
+  });
+  content.assign(value);
+  return key;
+}
+
+bool StoreNccMeta(NccMetaKey key, std::string value, BookInfo& book) {
+  std::string* field = nullptr;
+  switch (key) {
+    case NccMetaKey::kDate:
+      field = &book.date;
+      break;
+    case NccMetaKey::kTitle:
+      field = &book.title;
+      break;
+    case NccMetaKey::kIdentifier:
+      field = &book.identifier;
+      break;
+    case NccMetaKey::kSetInfo:
+      field = &book.setInfo;
+      break;
+    case NccMetaKey::kTocItems:
+      field = &book.tocItems;
+      break;
+    case NccMetaKey::kTotalTime:
+      field = &book.totalTime;
+      break;
+    default:
+      return false;
+  }
+  *field = std::move(value);
+  return true;
+}
 
 bool ReadNccMetadata(const std::string& bookFolder, BookInfo& book) {
   BookFileReader ncc;
   if (!ncc.Open(bookFolder, "ncc.html")) return false;
-  constexpr size_t npos = std::string::npos;
+  MarkupReader markup(ncc);
+  MarkupToken token;
   bool inHead = false;
-  std::string line, lower;
-  while (ncc.ReadLine(line)) {
-    if (line.empty()) continue;
-    LowerCopy(line, lower);
-    if (lower.find("<head>") != npos) inHead = true;
-    const bool last = lower.find("</head>") != npos;
-    if (last) inHead = false;
-    if (inHead) {
-      const struct {
-        const char* key;
-        std::string* value;
-      } keys[] = {
-          {"dc:date", &book.date},
-          {"dc:title", &book.title},
-          {"dc:identifier", &book.identifier},
-          {"ncc:identifier", &book.identifier},
-          {"ncc:setinfo", &book.setInfo},
-          {"ncc:tocitems", &book.tocItems},
-          {"ncc:totaltime", &book.totalTime},
-      };
-      for (const auto& key : keys) {
-        const size_t at = lower.find(key.key);
-        if (at != npos) *key.value = ExtractMetaValue(line, at);
-      }
+  std::string content;
+  while (markup.Next(token)) {
+    if (token.IsStart("head")) {
+      inHead = !token.selfClosing;
+    } else if (token.IsEnd("head")) {
+      break;  // nothing after the head is read
+    } else if (inHead && token.IsStart("meta")) {
+      const NccMetaKey key = ReadNccMeta(token, content);
+      StoreNccMeta(key, content, book);
     }
-    if (last) break;
   }
   return true;
 }

@@ -1,10 +1,10 @@
 #include "player/book/ncc_reader.h"
 
-#include <algorithm>
-
 #include "player/book/book_file_lookup.h"
 #include "player/book/book_table.h"
 #include "player/book/line_match.h"
+#include "player/book/markup_reader.h"
+#include "player/book/ncc_metadata.h"
 #include "player/book/read_progress.h"
 #include "player/book/smil_reader.h"
 #include "player/book/text_decoding.h"
@@ -12,66 +12,312 @@
 
 namespace {
 
-// "<h" followed by a level digit and not by "/" right after it, at q.
-bool IsHeadingAt(std::string_view line, size_t q) {
-  return q != kNotFound && q + 2 < line.size() && line[q + 2] >= '1' && line[q + 2] <= '6' &&
-         (q + 3 >= line.size() || line[q + 3] != '/');
+// Elements an NCC link's text never holds: one of them starting ends the link
+// (and a page entry), so that a link or entry whose end tag is missing takes in
+// no more than its own text.
+bool IsBlockStart(const MarkupToken& tag) {
+  static constexpr std::string_view kBlocks[] = {"p",  "div",   "ul", "ol", "li",         "dl",  "dt",
+                                                 "dd", "table", "tr", "td", "blockquote", "pre", "hr"};
+  if (tag.HeadingLevel() > 0) return true;
+  for (std::string_view block : kBlocks)
+    if (tag.NameIs(block)) return true;
+  return false;
 }
 
-// The first heading start tag at or after from, whatever comes before it.
-size_t FindHeadingStart(std::string_view line, size_t from) {
-  for (size_t q = FindKeyword(line, "<h", from); q != kNotFound; q = FindKeyword(line, "<h", q + 1))
-    if (IsHeadingAt(line, q)) return q;
-  return kNotFound;
+// A page entry: an element whose class begins with "page".
+bool IsPageStart(const MarkupToken& tag) {
+  std::string_view cls;
+  ForEachAttribute(tag, [&](std::string_view name, std::string_view value) {
+    if (!EqualsLower(name, "class")) return true;
+    cls = value;
+    return false;
+  });
+  return MatchesAt(cls, 0, "page");
 }
 
-// Where a line that the reading takes as an entry of its own (a heading, a
-// page or a group) has that entry; kNotFound for other lines.
-size_t EntryStart(std::string_view line) {
-  const size_t q = FindKeyword(line, "<h");
-  size_t start = IsHeadingAt(line, q) ? q : kNotFound;
-  start = std::min(start, FindKeyword(line, "class=\"page"));
-  return std::min(start, FindKeyword(line, "<div"));
-}
-
-// The whole text of an element that starts on `line` (at `from`) and may go
-// on over the lines after it, up to the one that holds `endTag`: the lines
-// are appended without separator. They are only looked at: the file is left
-// at the line after `line`, so that each of them is still read for what it
-// holds. The element ends early, without its end tag, before a line that
-// holds another entry ahead of that end tag (so an element that wraps
-// others, or whose end tag is missing, takes no other entry's text, and each
-// line is looked at a bounded number of times), and at the end of the file. Each line taken in is handed
-// to `taken` first.
-template <typename Taken>
-std::string JoinElement(BookFileReader& file, const std::string& line, const char* endTag, size_t from,
-                        bool stripLeadingBlanks, Taken&& taken) {
-  std::string joined = line;
-  if (FindKeyword(joined, endTag, from) != kNotFound) return joined;
-  const size_t tagLength = std::char_traits<char>::length(endTag);
-  const long long resume = file.Tell();
-  std::string next;
-  while (file.ReadLine(next)) {
-    const size_t entry = EntryStart(next);
-    if (entry != kNotFound && entry < FindKeyword(next, endTag)) break;
-    taken(next);
-    std::string_view added = next;
-    if (stripLeadingBlanks) {
-      size_t first = added.find_first_not_of(" \t");
-      added.remove_prefix(first == std::string_view::npos ? added.size() : first);
-    }
-    // Only what was appended is searched, with the few bytes before it that
-    // an end tag may start in.
-    const size_t searchFrom =
-        std::max(from, joined.size() >= tagLength - 1 ? joined.size() - (tagLength - 1) : 0);
-    joined.append(added);
-    if (FindKeyword(joined, endTag, searchFrom) != kNotFound) break;
-  }
-  file.Seek(resume);
-  return joined;
+// The part of an href before its "#", and the part after it.
+std::string_view HrefFile(std::string_view href) { return href.substr(0, href.find('#')); }
+std::string_view HrefFragment(std::string_view href) {
+  const size_t hash = href.find('#');
+  return hash == std::string_view::npos ? std::string_view() : href.substr(hash + 1);
 }
 
 }  // namespace
+
+// One reading of an NCC: the state that runs from element to element, and the
+// entries (headings, pages, groups) as they are found. An entry takes the
+// first link inside it; it ends at its end tag, or where another entry, the
+// body or the file begins or ends first.
+class NccReading {
+ public:
+  NccReading(NccReader& reader, ReadProgress& report)
+      : m_reader(reader),
+        m_report(report),
+        m_headingList(*reader.m_pHeadingList),
+        m_pageList(*reader.m_pPageList),
+        m_divList(*reader.m_pDivList),
+        m_smil(reader.m_pParList, reader.m_bookFolder) {}
+
+  void Read(MarkupReader& markup) {
+    MarkupToken token;
+    while (markup.Next(token)) {
+      switch (token.kind) {
+        case MarkupToken::Kind::kStartTag:
+          StartTag(token);
+          break;
+        case MarkupToken::Kind::kEndTag:
+          EndTag(token);
+          break;
+        case MarkupToken::Kind::kText:
+          if (m_inBody) Text(token.raw);
+          break;
+      }
+    }
+    EndEntries();
+    m_smil.Finish();
+  }
+
+ private:
+  struct Link {
+    bool open = false;
+    bool forHeading = false, forPage = false, forGroup = false;
+    int depth = 0;  // elements opened inside it and not yet closed
+    std::string href, text;
+  };
+  struct Heading {
+    bool open = false, awaitingLink = false;
+    int level = 0;
+    std::string href, text;
+  };
+  struct Page {
+    bool open = false, awaitingLink = false, hasLink = false;
+    std::string element;
+    int depth = 0;  // elements of its own name open, itself included
+    std::string href, linkText, ownText;
+  };
+
+  void StartTag(const MarkupToken& tag) {
+    if (tag.IsStart("head")) m_inHead = !tag.selfClosing;
+    if (tag.IsStart("body")) m_inBody = !tag.selfClosing;
+    const bool isLink = tag.IsStart("a") && GetAttribute(tag, "href", m_href);
+    if (isLink) CountEntry(tag);
+    if (m_inHead && tag.IsStart("meta")) HeadKey(tag);
+    if (!m_inBody) return;
+
+    const int level = tag.HeadingLevel();
+    const bool isHeading = level > 0 && !tag.selfClosing;
+    const bool isPage = !isHeading && IsPageStart(tag);
+    const bool isGroup = tag.IsStart("div");
+    if (isHeading || isPage || isGroup) {
+      EndLink();
+      EndHeading();
+      EndPage();
+      m_groupAwaitsLink = false;
+    } else if (IsBlockStart(tag)) {
+      EndLink();
+      EndPage();
+    }
+
+    if (m_link.open && !isLink && !tag.selfClosing && !tag.NameIs("br") && !tag.NameIs("img")) ++m_link.depth;
+    if (m_page.open && !tag.selfClosing && tag.NameIs(m_page.element)) ++m_page.depth;
+    if (tag.NameIs("br") && m_link.open) m_link.text += ' ';
+
+    if (isHeading) {
+      m_heading = Heading{true, true, level, {}, {}};
+    } else if (isPage) {
+      m_page = Page{};
+      m_page.open = m_page.awaitingLink = true;
+      m_page.element.assign(tag.name);
+      m_page.depth = 1;
+      if (tag.selfClosing) EndPage();
+    }
+    if (isGroup) m_groupAwaitsLink = !tag.selfClosing;
+    if (isLink) {
+      EndLink();
+      m_link = Link{};
+      m_link.open = true;
+      m_link.href = m_href;
+      m_link.forHeading = m_heading.open && m_heading.awaitingLink;
+      m_link.forPage = m_page.open && m_page.awaitingLink;
+      m_link.forGroup = m_groupAwaitsLink;
+      if (m_link.forHeading) {
+        m_heading.awaitingLink = false;
+        m_heading.href = m_href;
+      }
+      if (m_link.forPage) {
+        m_page.awaitingLink = false;
+        m_page.hasLink = true;
+        m_page.href = m_href;
+      }
+      m_groupAwaitsLink = false;
+      if (tag.selfClosing) EndLink();
+    }
+  }
+
+  void EndTag(const MarkupToken& tag) {
+    if (tag.IsEnd("head")) m_inHead = false;
+    if (!m_inBody) return;
+    if (tag.IsEnd("body")) {
+      EndEntries();
+      m_inBody = false;
+      return;
+    }
+    if (m_link.open) {
+      if (tag.IsEnd("a") || m_link.depth == 0)
+        EndLink();  // its own end, or that of an element around it
+      else
+        --m_link.depth;
+    }
+    if (m_heading.open && tag.HeadingLevel() > 0) EndHeading();
+    if (m_page.open && tag.NameIs(m_page.element) && --m_page.depth == 0) EndPage();
+    if (tag.IsEnd("div")) m_groupAwaitsLink = false;
+  }
+
+  void Text(std::string_view text) {
+    if (m_link.open) {
+      if (m_link.forHeading || m_link.forPage || m_link.forGroup) AppendCollapsed(m_link.text, text);
+    } else if (m_page.open && !m_page.hasLink) {
+      AppendCollapsed(m_page.ownText, text);
+    }
+  }
+
+  // Every link counts as an entry for the progress; one with a rel attribute
+  // marks the phrases read next as those after which another volume follows.
+  void CountEntry(const MarkupToken& link) {
+    ++m_entryCount;
+    m_report.EntryRead(m_entryCount, LeadingInt(m_reader.m_info.tocItems));
+    bool rel = false;
+    ForEachAttribute(link, [&](std::string_view name, std::string_view) {
+      rel = EqualsLower(name, "rel");
+      return !rel;
+    });
+    if (rel) m_phraseClass = "change";
+  }
+
+  void HeadKey(const MarkupToken& meta) {
+    const NccMetaKey key = ReadNccMeta(meta, m_content);
+    if (key == NccMetaKey::kCharset) {
+      m_reader.m_codePage = CharsetToCodePage(m_content);
+    } else if (StoreNccMeta(key, m_content, m_reader.m_info) && key == NccMetaKey::kTocItems) {
+      m_report.TocItemsRead(m_entryCount, LeadingInt(m_reader.m_info.tocItems));
+    }
+  }
+
+  std::string Decoded(std::string& text) const {
+    TrimEnd(text);
+    return RecodeToAnsi(DecodeEntities(text, m_reader.m_codePage), m_reader.m_codePage);
+  }
+
+  void EndLink() {
+    if (!m_link.open) return;
+    m_link.open = false;
+    if (m_link.forHeading) m_heading.text = m_link.text;
+    if (m_link.forPage) m_page.linkText = m_link.text;
+    if (m_link.forGroup) {
+      m_reader.m_flags.hasGroups = true;
+      const int row = m_divList.AppendRow(Decoded(m_link.text));
+      m_divList.SetItemText(row, page_col::kSmil, HrefFile(m_link.href));
+      m_divList.SetItemText(row, page_col::kFragment, HrefFragment(m_link.href));
+      m_divList.SetItemText(row, page_col::kHeadingId, m_headingId);
+    }
+  }
+
+  void EndPage() {
+    if (!m_page.open) return;
+    if (m_link.forPage) EndLink();
+    m_page.open = false;
+    m_reader.m_flags.hasNccPages = true;
+    const int row = m_pageList.AppendRow(Decoded(m_page.hasLink ? m_page.linkText : m_page.ownText));
+    m_pageList.SetItemText(row, page_col::kSmil, HrefFile(m_page.href));
+    m_pageList.SetItemText(row, page_col::kFragment, HrefFragment(m_page.href));
+    m_pageList.SetItemText(row, page_col::kHeadingId, m_headingId);
+  }
+
+  void EndEntries() {
+    EndLink();
+    EndHeading();
+    EndPage();
+    m_groupAwaitsLink = false;
+  }
+
+  void EndHeading() {
+    if (!m_heading.open) return;
+    if (m_link.forHeading) EndLink();
+    m_heading.open = false;
+
+    int level = m_heading.level;
+    if (level == m_lastLevel + 2) --level;  // a jump of two levels down becomes one
+    m_lastLevel = level;
+    const bool hasLink = !m_heading.awaitingLink;
+    const std::string title = hasLink ? Decoded(m_heading.text) : std::string();
+    const int row = m_headingList.AppendRow(std::to_string(level));
+    m_headingList.SetItemText(row, heading_col::kTitle, title);
+
+    TocTreeWriter& tree = *m_reader.m_pTocTree;
+    TocTreeWriter::Item parent = TocTreeWriter::kRoot;
+    if (level > 1 && m_lastItemSet[level - 1]) parent = m_lastItemOfLevel[level - 1];
+    TocTreeWriter::Item item = tree.AppendItem(parent, title, m_headingIndex);
+    if (level <= 5) {
+      m_lastItemOfLevel[level] = item;
+      m_lastItemSet[level] = true;
+    }
+
+    m_headingId = std::to_string(m_headingIndex);
+    m_headingList.SetItemText(row, heading_col::kTreeId, m_headingId);
+    const std::string smilFile(HrefFile(m_heading.href));
+    const std::string_view fragment = HrefFragment(m_heading.href);
+    m_headingList.SetItemText(row, heading_col::kSmil, smilFile);
+
+    // A heading whose link names a later par of the file just read starts
+    // there, and the heading before ends before it; any other reads its file.
+    bool read = m_smil.Continue(smilFile, fragment, m_headingId, m_phraseClass);
+    if (!read && m_smilFile.Open(m_reader.m_bookFolder, smilFile)) {
+      m_smil.ElapsedTime().clear();
+      m_smil.Read(m_smilFile, smilFile, fragment, m_headingId, m_phraseClass, m_reader.m_flags);
+      m_smilFile.Close();
+      read = true;
+    }
+    if (read) {
+      // Without an elapsed time of its own, a heading starts where the ones
+      // before it ended.
+      if (m_smil.ElapsedTime().empty()) {
+        if (m_headingIndex > 0) {
+          m_elapsedSeconds += ParseTime(m_headingList.GetItemText(m_headingIndex - 1, heading_col::kTime));
+          m_smil.ElapsedTime() = FormatSeconds(m_elapsedSeconds);
+        } else {
+          m_smil.ElapsedTime() = "00:00:00";
+        }
+      }
+      m_headingList.SetItemText(row, heading_col::kTime, m_smil.TimeInThisSmil());
+      m_headingList.SetItemText(row, heading_col::kElapsed, m_smil.ElapsedTime());
+    }
+    ++m_headingIndex;
+  }
+
+  NccReader& m_reader;
+  ReadProgress& m_report;
+  BookTable& m_headingList;
+  BookTable& m_pageList;
+  BookTable& m_divList;
+  SmilReader m_smil;
+  BookFileReader m_smilFile;  // one for all, so that its buffer is made once
+
+  int m_entryCount = 0;
+  int m_headingIndex = 0;
+  std::string m_headingId;  // text of the last heading's index, "" before the first
+  int m_lastLevel = 1;
+  TocTreeWriter::Item m_lastItemOfLevel[6] = {};  // [1] to [5] used
+  bool m_lastItemSet[6] = {};
+  std::string m_phraseClass;
+  double m_elapsedSeconds = 0;
+  bool m_inHead = false, m_inBody = false;
+
+  Link m_link;
+  Heading m_heading;
+  Page m_page;
+  bool m_groupAwaitsLink = false;  // a div began and nothing of note since
+  std::string m_href, m_content;
+};
 
 NccReader::NccReader(TocTreeWriter* tocTree, BookTable* headingList, BookTable* parList, BookTable* pageList,
                      BookTable* divList, std::string bookFolder)
@@ -82,22 +328,16 @@ NccReader::NccReader(TocTreeWriter* tocTree, BookTable* headingList, BookTable* 
       m_pPageList(pageList),
       m_bookFolder(std::move(bookFolder)) {}
 
-BookInfo NccReader::Info() const {
-  return BookInfo{m_date, m_identifier, m_title, m_tocItems, m_totalTime, m_setInfo};
-}
+BookInfo NccReader::Info() const { return m_info; }
 
 int NccReader::ReadNcc(ReadProgress* progress) {
   ReadProgress silent;
   ReadProgress& report = progress ? *progress : silent;
-  BookTable& headingList = *m_pHeadingList;
-  BookTable& parList = *m_pParList;
-  BookTable& pageList = *m_pPageList;
-  BookTable& divList = *m_pDivList;
 
   // The group list is left alone: a reading only ever starts on emptied tables.
-  if (parList.GetItemCount() > 0) parList.DeleteAllItems();
-  if (pageList.GetItemCount() > 0) pageList.DeleteAllItems();
-  if (headingList.GetItemCount() > 0) headingList.DeleteAllItems();
+  if (m_pParList->GetItemCount() > 0) m_pParList->DeleteAllItems();
+  if (m_pPageList->GetItemCount() > 0) m_pPageList->DeleteAllItems();
+  if (m_pHeadingList->GetItemCount() > 0) m_pHeadingList->DeleteAllItems();
   if (!m_pTocTree->IsEmpty()) m_pTocTree->DeleteAllItems();
 
   BookFileReader ncc;
@@ -105,140 +345,8 @@ int NccReader::ReadNcc(ReadProgress* progress) {
     report.NccNotOpened();
     return kNccNotOpened;
   }
-
-  int entryCount = 0;
-  int headingIndex = 0;
-  std::string headingId;  // text of the last heading's index, "" before the first
-  int lastLevel = 1;
-  TocTreeWriter::Item lastItemOfLevel[6] = {};  // [1] to [5] used
-  bool lastItemSet[6] = {};
-  std::string phraseClass;
-  double elapsedSeconds = 0;
-  bool inHead = false, inBody = false;
-  SmilReader smil(&parList, m_bookFolder);
-
-  // Lines up to this place were counted already, within a heading that was
-  // read over several lines.
-  long long countedUpTo = 0;
-  const auto countEntry = [&](const std::string& text) {
-    if (FindKeyword(text, "<a href") == kNotFound) return;
-    ++entryCount;
-    report.EntryRead(entryCount, LeadingInt(m_tocItems));
-    if (FindKeyword(text, " rel=\"") != kNotFound) phraseClass = "change";
-  };
-
-  std::string line;
-  for (long long lineStart = ncc.Tell(); ncc.ReadLine(line); lineStart = ncc.Tell()) {
-    if (line.empty()) continue;
-
-    // Entry count and progress.
-    if (lineStart >= countedUpTo) countEntry(line);
-
-    // Sections: a line that opens and closes one counts as outside it.
-    if (FindKeyword(line, "<head>") != kNotFound) inHead = true;
-    if (FindKeyword(line, "</head>") != kNotFound) inHead = false;
-    if (FindKeyword(line, "<body>") != kNotFound) inBody = true;
-    if (FindKeyword(line, "</body>") != kNotFound) inBody = false;
-
-    if (inHead) {
-      size_t at;
-      if ((at = FindKeyword(line, "dc:date")) != kNotFound) m_date = ExtractMetaValue(line, at);
-      if ((at = FindKeyword(line, "dc:title")) != kNotFound) m_title = ExtractMetaValue(line, at);
-      if ((at = FindKeyword(line, "dc:identifier")) != kNotFound) m_identifier = ExtractMetaValue(line, at);
-      if ((at = FindKeyword(line, "ncc:identifier")) != kNotFound) m_identifier = ExtractMetaValue(line, at);
-      if ((at = FindKeyword(line, "ncc:setinfo")) != kNotFound) m_setInfo = ExtractMetaValue(line, at);
-      if ((at = FindKeyword(line, "ncc:tocitems")) != kNotFound) {
-        m_tocItems = ExtractMetaValue(line, at);
-        report.TocItemsRead(entryCount, LeadingInt(m_tocItems));
-      }
-      if ((at = FindKeyword(line, "ncc:totaltime")) != kNotFound) m_totalTime = ExtractMetaValue(line, at);
-      if (FindKeyword(line, "ncc:charset") != kNotFound) m_codePage = CharsetToCodePage(line);
-    }
-    if (!inBody) continue;
-
-    // Heading: "<h" followed by a level digit, and not an end tag right after it.
-    size_t q = FindKeyword(line, "<h");
-    if (IsHeadingAt(line, q)) {
-      // A heading over several lines is read as one, joined without
-      // separator; its links count (and mark its phrases) before its SMIL
-      // file is read.
-      const std::string heading = JoinElement(ncc, line, "</h", 0, false, [&](const std::string& taken) {
-        countEntry(taken);
-        countedUpTo = ncc.Tell();
-      });
-
-      int level = heading[q + 2] - '0';
-      if (level == lastLevel + 2) --level;  // a jump of two levels down becomes one
-      lastLevel = level;
-
-      size_t link = FindKeyword(heading, "<a href");
-      std::string title = link == kNotFound ? std::string() : ExtractAnchorText(heading, link, m_codePage);
-      int row = headingList.AppendRow(std::to_string(level));
-      headingList.SetItemText(row, heading_col::kTitle, title);
-
-      TocTreeWriter::Item parent = TocTreeWriter::kRoot;
-      if (level > 1 && lastItemSet[level - 1]) parent = lastItemOfLevel[level - 1];
-      TocTreeWriter::Item item = m_pTocTree->AppendItem(parent, title, headingIndex);
-      if (level <= 5) {
-        lastItemOfLevel[level] = item;
-        lastItemSet[level] = true;
-      }
-
-      headingId = std::to_string(headingIndex);
-      headingList.SetItemText(row, heading_col::kTreeId, headingId);
-      std::string smilFile = ExtractHrefFile(heading, q);
-      headingList.SetItemText(row, heading_col::kSmil, smilFile);
-
-      BookFileReader smilReader;
-      if (smilReader.Open(m_bookFolder, smilFile)) {
-        smil.ElapsedTime().clear();
-        smil.Read(smilReader, headingId, phraseClass, m_flags);
-        // Without an elapsed time of its own, a heading starts where the ones
-        // before it ended.
-        if (smil.ElapsedTime().empty()) {
-          if (headingIndex > 0) {
-            elapsedSeconds += ParseTime(headingList.GetItemText(headingIndex - 1, heading_col::kTime));
-            smil.ElapsedTime() = FormatSeconds(elapsedSeconds);
-          } else {
-            smil.ElapsedTime() = "00:00:00";
-          }
-        }
-        headingList.SetItemText(row, heading_col::kTime, smil.TimeInThisSmil());
-        headingList.SetItemText(row, heading_col::kElapsed, smil.ElapsedTime());
-      }
-      ++headingIndex;
-    }
-
-    // Page entry: a class whose value begins with "page". Books write it over
-    // several lines (span, link, end tag); its text is taken up to its end tag.
-    size_t p = FindKeyword(line, "class=\"page");
-    if (p != kNotFound) {
-      const std::string page = JoinElement(ncc, line, "</span", p, true, [](const std::string&) {});
-      m_flags.hasNccPages = true;
-      int pageRow = pageList.AppendRow(ExtractPageText(page, p));
-      pageList.SetItemText(pageRow, page_col::kSmil, ExtractHrefFile(page, p));
-      pageList.SetItemText(pageRow, page_col::kFragment, ExtractFragment(page, p));
-      pageList.SetItemText(pageRow, page_col::kHeadingId, headingId);
-    }
-
-    // Group entry, likewise up to its end tag. A "<div" that holds no link
-    // before its end or a heading inside it wraps entries rather than being
-    // one (<div id="content"> around the headings): it names no place to go to.
-    size_t d = FindKeyword(line, "<div");
-    if (d != kNotFound) {
-      std::string group = JoinElement(ncc, line, "</div", d, true, [](const std::string&) {});
-      const size_t inner = FindHeadingStart(group, d);
-      if (inner != kNotFound) group.resize(inner);
-      if (FindKeyword(group, "href", d) != kNotFound) {
-        m_flags.hasGroups = true;
-        int divRow = divList.AppendRow(ExtractDivText(group, d, m_codePage));
-        divList.SetItemText(divRow, page_col::kSmil, ExtractHrefFile(group, d));
-        divList.SetItemText(divRow, page_col::kFragment, ExtractFragment(group, d));
-        divList.SetItemText(divRow, page_col::kHeadingId, headingId);
-      }
-    }
-  }
-
-  if (m_date.empty()) m_date = "00-00-0000";
+  MarkupReader markup(ncc);
+  NccReading(*this, report).Read(markup);
+  if (m_info.date.empty()) m_info.date = "00-00-0000";
   return kNccRead;
 }

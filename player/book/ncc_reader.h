@@ -1,9 +1,9 @@
 #pragma once
 // NccReader: reads one DAISY 2.02 book, its ncc.html and the SMIL file of every
-// heading, into the book tables and the heading tree, line by line on the raw
-// bytes by substring search (no HTML or XML parsing: the matching rules are
-// part of how books read). It needs no display: the open-book dialog runs it
-// behind its progress bar, the tests and tools run it alone.
+// heading, into the book tables and the heading tree, element by element in
+// one pass over each file (MarkupReader: layout, attribute order and quoting
+// carry no meaning). It needs no display: the open-book dialog runs it behind
+// its progress bar, the tests and tools run it alone.
 //
 // The tables and the tree are the caller's and must outlive the reading; their
 // columns must exist. One reader serves one reading, on one thread.
@@ -37,18 +37,15 @@ class NccReader {
   int32_t CodePage() const { return m_codePage; }
 
  private:
+  friend class NccReading;
+
   TocTreeWriter* m_pTocTree;
   BookTable* m_pHeadingList;
   BookTable* m_pParList;
   BookTable* m_pDivList;
   BookTable* m_pPageList;
   std::string m_bookFolder;
-  std::string m_title;
-  std::string m_identifier;
-  std::string m_tocItems;
-  std::string m_totalTime;
-  std::string m_date;
+  BookInfo m_info;
   int32_t m_codePage = 0;
-  std::string m_setInfo;
   BookFlags m_flags;
 };

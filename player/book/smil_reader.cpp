@@ -3,6 +3,7 @@
 #include "player/book/book_file_lookup.h"
 #include "player/book/book_table.h"
 #include "player/book/line_match.h"
+#include "player/book/markup_reader.h"
 #include "player/book/text_decoding.h"
 
 namespace {
@@ -20,20 +21,206 @@ constexpr SkipClass kSkipClasses[] = {
     {"pagenumber-on", "pagenumber", &BookFlags::hasPageNumbers},
 };
 
-// The tags a SMIL line is looked at for, found in one pass.
-enum Tag { kHead, kHeadEnd, kBody, kBodyEnd, kParEnd, kPar, kText, kAudio, kTagCount };
-constexpr std::string_view kTags[kTagCount] = {"<head>", "</head>", "<body>", "</body>",
-                                               "</par>", "<par",    "<text",  "<audio"};
+// A time of the head: shorter than 8 characters, it gets one "0" in front
+// (0:02:13 becomes 00:02:13).
+void SmilTime(std::string& time, std::string_view value) {
+  time.assign(value);
+  if (time.size() < 8) time.insert(time.begin(), '0');
+}
+
+// The seconds of a clip time "npt=12.345s": after "npt=", up to the "s".
+void ClipSeconds(std::string& seconds, std::string_view value) {
+  if (MatchesAt(value, 0, "npt=")) value.remove_prefix(4);
+  seconds.assign(value.substr(0, value.find('s')));
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
 
 }  // namespace
 
-void SmilReader::Read(BookFileReader& file, const std::string& headingId, std::string& phraseClass,
-                      BookFlags& flags) {
-  std::string line;
-  while (file.ReadLine(line)) {
-    if (!line.empty()) ReadLine(line, headingId, phraseClass, flags);
+void SmilReader::Read(BookFileReader& file, std::string_view smilFile, std::string_view fragment,
+                      const std::string& headingId, std::string& phraseClass, BookFlags& flags) {
+  Finish();
+  m_fileFirstRow = m_parList->GetItemCount();
+  m_markup.Start(file);
+  MarkupToken tag;
+  while (m_markup.Next(tag)) {
+    if (tag.kind == MarkupToken::Kind::kStartTag) {
+      StartTag(tag, headingId, phraseClass, flags);
+    } else if (tag.kind == MarkupToken::Kind::kEndTag) {
+      if (tag.IsEnd("head")) m_inHead = false;
+      if (tag.IsEnd("body")) m_inBody = false;
+      if (m_inBody && tag.IsEnd("par")) phraseClass.clear();
+    }
   }
   FlushRow();
+  m_file.assign(smilFile);
+  m_fileFragment.assign(fragment);
+  m_fileElapsed = m_elapsedTime;
+  m_fileEndRow = m_parList->GetItemCount();
+}
+
+void SmilReader::StartTag(const MarkupToken& tag, const std::string& headingId, std::string& phraseClass,
+                          BookFlags& flags) {
+  // Dispatched on the first letter: most tags are pars, texts and clips.
+  if (tag.name.size() < 3) return;
+  switch (LowerAscii(tag.name[0])) {
+    case 'h':
+      if (tag.NameIs("head")) m_inHead = !tag.selfClosing;
+      break;
+    case 'b':
+      if (tag.NameIs("body")) m_inBody = !tag.selfClosing;
+      break;
+    case 'm':
+      if (m_inHead && tag.NameIs("meta")) Meta(tag);
+      break;
+    case 'p':
+      if (m_inBody && tag.NameIs("par")) Par(tag, headingId, phraseClass, flags);
+      break;
+    case 't':
+      if (m_inBody && tag.NameIs("text")) Text(tag, flags);
+      break;
+    case 'a':
+      if (m_inBody && tag.NameIs("audio")) Audio(tag, headingId, phraseClass, flags);
+      break;
+  }
+}
+
+void SmilReader::Meta(const MarkupToken& tag) {
+  std::string_view name, content;
+  bool hasContent = false;
+  ForEachAttribute(tag, [&](std::string_view attribute, std::string_view value) {
+    if (EqualsLower(attribute, "name")) name = value;
+    if (EqualsLower(attribute, "content")) {
+      content = value;
+      hasContent = true;
+    }
+    return true;
+  });
+  std::string* time = nullptr;
+  if (ContainsLower(name, "timeinthissmil") || ContainsLower(name, "time-in-this-smil"))
+    time = &m_timeInThisSmil;
+  else if (ContainsLower(name, "totalelapsedtime") || ContainsLower(name, "total-elapsed-time"))
+    time = &m_elapsedTime;
+  if (!time) return;
+  if (hasContent)
+    SmilTime(*time, content);
+  else
+    time->clear();
+}
+
+void SmilReader::Par(const MarkupToken& tag, const std::string& headingId, std::string& phraseClass,
+                     BookFlags& flags) {
+  m_parHasAudio = false;
+  GetAttribute(tag, "id", m_parId);
+  // Every class marker ends in "-on": a tag without it holds none.
+  if (ContainsLower(tag.raw, "-on")) {
+    for (const SkipClass& skip : kSkipClasses) {
+      if (ContainsLower(tag.raw, skip.marker)) {
+        phraseClass = skip.phraseClass;
+        flags.*skip.flag = true;
+      }
+    }
+  }
+  BeginRow({headingId, m_parId, "", "", "", "", "", "", phraseClass});
+  if (tag.selfClosing) phraseClass.clear();
+}
+
+void SmilReader::Text(const MarkupToken& tag, BookFlags& flags) {
+  m_value.clear();
+  m_textId.clear();
+  ForEachAttribute(tag, [&](std::string_view name, std::string_view value) {
+    if (EqualsLower(name, "src")) m_value.assign(value);
+    if (EqualsLower(name, "id")) m_textId.assign(value);
+    return true;
+  });
+  const size_t hash = m_value.find('#');
+  const std::string_view file = std::string_view(m_value).substr(0, hash);
+  if (!flags.hasTextFiles && file.find("ncc.html") == std::string::npos &&
+      file.find("NCC.HTML") == std::string::npos)
+    flags.hasTextFiles = true;
+  m_textDocument.assign(m_bookFolder).append(file);
+  m_fragment.assign(hash == std::string::npos ? std::string_view()
+                                              : std::string_view(m_value).substr(hash + 1));
+  SetLastRowCells(par_col::kDocument, {m_textDocument, m_fragment, m_textId});
+}
+
+void SmilReader::Audio(const MarkupToken& tag, const std::string& headingId, const std::string& phraseClass,
+                       BookFlags& flags) {
+  m_audioFile.clear();
+  m_clipBegin.clear();
+  m_clipEnd.clear();
+  ForEachAttribute(tag, [&](std::string_view name, std::string_view value) {
+    if (EqualsLower(name, "src")) m_audioFile.assign(value);
+    if (EqualsLower(name, "clip-begin")) ClipSeconds(m_clipBegin, value);
+    if (EqualsLower(name, "clip-end")) ClipSeconds(m_clipEnd, value);
+    return true;
+  });
+  flags.hasAudio = true;
+  if (!m_parHasAudio) {
+    m_parHasAudio = true;
+    SetLastRowCells(par_col::kAudio, {m_audioFile, m_clipBegin, m_clipEnd});
+  } else {
+    // A further clip of the same par: a row of its own that repeats the par.
+    BeginRow({headingId, m_parId, m_textDocument, m_fragment, m_textId, m_audioFile, m_clipBegin, m_clipEnd,
+              phraseClass});
+  }
+}
+
+int SmilReader::FindPar(std::string_view fragment, int from) const {
+  if (fragment.empty()) return -1;
+  for (int row = from; row < m_fileEndRow; ++row) {
+    const std::string parId = m_parList->GetItemText(row, par_col::kParId);
+    if (parId != fragment && m_parList->GetItemText(row, par_col::kTextId) != fragment) continue;
+    // A par's text may come after its first clips: back to its first row.
+    while (row > from && !parId.empty() && m_parList->GetItemText(row - 1, par_col::kParId) == parId) --row;
+    return row;
+  }
+  return -1;
+}
+
+bool SmilReader::Continue(std::string_view smilFile, std::string_view fragment, const std::string& headingId,
+                          std::string& phraseClass) {
+  if (m_file.empty() || !EqualsIgnoringCase(smilFile, m_file) || m_parList->GetItemCount() != m_fileEndRow)
+    return false;
+  if (m_searchFrom < 0) {
+    // The first heading holds the file's pars up to its own, and its own.
+    const int first = FindPar(m_fileFragment, m_fileFirstRow);
+    m_searchFrom = (first < 0 ? m_fileFirstRow : first) + 1;
+  }
+  const int start = FindPar(fragment, m_searchFrom);
+  if (start < 0) return false;
+  m_starts.emplace_back(start, headingId);
+  m_searchFrom = start + 1;
+  // A mark the NCC set for the next phrases read goes to this heading's first
+  // par, as a reading of the file would have given it.
+  if (!phraseClass.empty()) {
+    const std::string parId = m_parList->GetItemText(start, par_col::kParId);
+    for (int row = start; row < m_fileEndRow; ++row) {
+      if (row > start && (parId.empty() || m_parList->GetItemText(row, par_col::kParId) != parId)) break;
+      if (m_parList->GetItemText(row, par_col::kSkip).empty())
+        m_parList->SetItemText(row, par_col::kSkip, phraseClass);
+    }
+    phraseClass.clear();
+  }
+  m_elapsedTime = m_fileElapsed;
+  return true;
+}
+
+void SmilReader::Finish() {
+  for (size_t i = 0; i < m_starts.size(); ++i) {
+    const int end = i + 1 < m_starts.size() ? m_starts[i + 1].first : m_fileEndRow;
+    for (int row = m_starts[i].first; row < end; ++row)
+      m_parList->SetItemText(row, par_col::kTreeId, m_starts[i].second);
+  }
+  m_starts.clear();
+  m_file.clear();
+  m_searchFrom = -1;
 }
 
 void SmilReader::BeginRow(std::initializer_list<std::string_view> cells) {
@@ -60,72 +247,4 @@ void SmilReader::FlushRow() {
   m_rowPending = false;
   m_parList->AppendRow(
       {m_row[0], m_row[1], m_row[2], m_row[3], m_row[4], m_row[5], m_row[6], m_row[7], m_row[8]});
-}
-
-void SmilReader::ReadLine(const std::string& line, const std::string& headingId, std::string& phraseClass,
-                          BookFlags& flags) {
-  size_t at[kTagCount];
-  FindTags(line, kTags, at);
-  if (at[kHead] != kNotFound) m_inHead = true;
-  if (at[kHeadEnd] != kNotFound) m_inHead = false;
-  if (at[kBody] != kNotFound) m_inBody = true;
-  if (at[kBodyEnd] != kNotFound) m_inBody = false;
-
-  if (m_inHead) {
-    size_t key;
-    if ((key = FindKeyword(line, "timeinthissmil")) != kNotFound)
-      m_timeInThisSmil = ExtractSmilTime(line, key);
-    if ((key = FindKeyword(line, "time-in-this-smil")) != kNotFound)
-      m_timeInThisSmil = ExtractSmilTime(line, key);
-    if ((key = FindKeyword(line, "totalelapsedtime")) != kNotFound)
-      m_elapsedTime = ExtractSmilTime(line, key);
-    if ((key = FindKeyword(line, "total-elapsed-time")) != kNotFound)
-      m_elapsedTime = ExtractSmilTime(line, key);
-  }
-  if (!m_inBody) return;
-
-  if (at[kParEnd] != kNotFound) phraseClass.clear();
-
-  if (at[kPar] != kNotFound) {
-    m_parHasAudio = false;
-    m_parId = ExtractId(line, at[kPar]);
-    // Every class marker ends in "-on": a line without it holds none.
-    if (FindKeyword(line, "-on") != kNotFound) {
-      for (const SkipClass& skip : kSkipClasses) {
-        if (FindKeyword(line, skip.marker) != kNotFound) {
-          phraseClass = skip.phraseClass;
-          flags.*skip.flag = true;
-        }
-      }
-    }
-    BeginRow({headingId, m_parId, "", "", "", "", "", "", phraseClass});
-  }
-
-  if (at[kText] != kNotFound) {
-    const size_t t = at[kText];
-    std::string file = ExtractTextSrc(line, t);
-    if (!flags.hasTextFiles && file.find("ncc.html") == std::string::npos &&
-        file.find("NCC.HTML") == std::string::npos)
-      flags.hasTextFiles = true;
-    m_textDocument.assign(m_bookFolder).append(file);
-    m_fragment = ExtractFragment(line, t);
-    m_textId = ExtractId(line, t);
-    SetLastRowCells(par_col::kDocument, {m_textDocument, m_fragment, m_textId});
-  }
-
-  if (at[kAudio] != kNotFound) {
-    const size_t a = at[kAudio];
-    m_audioFile = ExtractAudioSrc(line, a);
-    flags.hasAudio = true;
-    m_clipBegin = ExtractClipTime(line, a, ClipEdge::kBegin);
-    m_clipEnd = ExtractClipTime(line, a, ClipEdge::kEnd);
-    if (!m_parHasAudio) {
-      m_parHasAudio = true;
-      SetLastRowCells(par_col::kAudio, {m_audioFile, m_clipBegin, m_clipEnd});
-    } else {
-      // A further clip of the same par: a row of its own that repeats the par.
-      BeginRow({headingId, m_parId, m_textDocument, m_fragment, m_textId, m_audioFile, m_clipBegin, m_clipEnd,
-                phraseClass});
-    }
-  }
 }

@@ -76,7 +76,9 @@ std::string ReadUndeclaredText(std::string_view text);
 
 // "&amp;" becomes "&"; then numeric references (decimal, or hexadecimal after
 // "x" or "X") are decoded by their value, again and again until none is left
-// that can be; then the named entities we know. Each character goes in as
+// that can be; then "%20" (a blank) and every named entity of HTML (the
+// spaces among them as plain blanks, "&circ;" and "&tilde;" as "^" and "~";
+// "&amp;" is not decoded twice). Each character goes in as
 // the code page writes it, so that RecodeToAnsi reads it back; a reference
 // whose value is 0, is no character, or which the code page cannot hold,
 // stays as written.

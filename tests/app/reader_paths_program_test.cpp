@@ -1,12 +1,15 @@
 // A reader's paths on the real program, judged by what is heard: Stop and
 // then a phrase key, a heading's end without automatic playback in a heading
 // that goes on in the file of the heading before it, the two heading buttons
-// with the tree in the panel and docked, letters typed in either tree, a book-search hit in a later phrase
-// of another heading; and the search state a heading change leaves, read
-// over AT-SPI as a screen reader finds the menu.
+// with the tree in the panel and docked, letters typed in either tree, a
+// book-search hit in a later phrase of another heading; the search state a
+// heading change leaves, read over AT-SPI as a screen reader finds the menu;
+// and two headings in one SMIL file heard in continuous play.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,37 @@ const Written& PathsBook() {
   return book;
 }
 
+// The paths book with headings 0 and 1 in one SMIL file, as producers that
+// make a SMIL file per audio file write it: heading 1's link names its first
+// par in h0.smil. The clips and the rows of the phrases stay as they were.
+const Written& OneSmilPathsBook() {
+  static const Written book = [] {
+    Written copy = PathsBook();
+    copy.folder = spoken_book::SharedBooks().Path() + "paths-one-smil/";
+    std::filesystem::create_directories(copy.folder);
+    for (const auto& entry : std::filesystem::directory_iterator(PathsBook().folder))
+      std::filesystem::copy_file(entry.path(), copy.folder + entry.path().filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    const auto write = [&](const std::string& name, const std::string& text) {
+      std::ofstream(copy.folder + name, std::ios::binary) << text;
+    };
+    const auto relinked = [](std::string text) {
+      for (size_t at; (at = text.find("h1.smil#")) != std::string::npos;) text[at + 1] = '0';
+      return text;
+    };
+    const std::string second = ReadFile(copy.folder + "h1.smil");
+    const size_t pars = second.find("<par "), end = second.find("</seq>");
+    std::string first = ReadFile(copy.folder + "h0.smil");
+    first.insert(first.find("</seq>"), second.substr(pars, end - pars));
+    write("h0.smil", first);
+    std::filesystem::remove(copy.folder + "h1.smil");
+    write("ncc.html", relinked(ReadFile(copy.folder + "ncc.html")));
+    write("text.html", relinked(ReadFile(copy.folder + "text.html")));
+    return copy;
+  }();
+  return book;
+}
+
 // Sound at a quarter of the capture rate (see audio_fixtures::Quartered):
 // long enough snippets are compared in reasonable time.
 constexpr int kSlowRate = kRate / 4;
@@ -78,9 +112,9 @@ struct Reader {
   bool headingSounds = true;
 };
 
-// A reader whose last book is the paths book, kept at the phrase's begin.
-void SeedAt(PlayerRun& run, const Reader& how, int heading, int phrase) {
-  const Written& book = PathsBook();
+// A reader whose last book is the paths book (or book), kept at the phrase's
+// begin.
+void SeedAt(PlayerRun& run, const Reader& how, int heading, int phrase, const Written& book = PathsBook()) {
   SeededReader reader;
   reader.autoPlay = how.autoPlay;
   reader.treeDocked = how.treeDocked;
@@ -411,6 +445,45 @@ TEST(ReaderPathsProgram, ABookSearchHitInALaterPhraseOfAnotherHeadingIsHeardFrom
       },
       2000))
       << "a list of hits was shown";
+  ASSERT_TRUE(run.Keys("space"));
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
+TEST(ReaderPathsProgram, TwoHeadingsInOneSmilFileAreEachHeardOnceInContinuousPlay) {
+  PlayerRun run;
+  ASSERT_NO_FATAL_FAILURE(SeedAt(run, {true, true, true}, 0, 1, OneSmilPathsBook()));
+  ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 0, 1));
+  // From heading 0's second phrase on to the first of heading 2, with a
+  // few seconds for the level sounds and a busy machine.
+  double length = 6;
+  for (const auto& [heading, phrase] : {std::pair{0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {1, 3}})
+    length += ClipOf(heading, phrase).End() - ClipOf(heading, phrase).Begin();
+  const size_t title = static_cast<size_t>((ClipOf(0, 0).End() + 0.3) * kRate);
+  ASSERT_TRUE(run.WaitForAudio(static_cast<double>(title) / kRate + length, 120000)) << run.Diagnosis();
+  const std::vector<int16_t> all = run.Audio().Samples();
+  const std::vector<int16_t> heard(all.begin() + static_cast<long>(title), all.end());
+  const double within = static_cast<double>(heard.size()) / kRate - 0.5;
+  const std::string what = WhatWasHeard(heard, within);
+
+  // Each phrase once, in the book's order, and heading 2 right after heading
+  // 1: neither heading hears the other's phrases again.
+  double last = -1;
+  for (const auto& [heading, phrase] : {std::pair{0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}}) {
+    SCOPED_TRACE("phrase " + std::to_string(heading) + "/" + std::to_string(phrase));
+    const double at = HeardAt(heard, heading, phrase, within);
+    EXPECT_GT(at, last) << what;
+    if (at < 0) break;
+    last = at;
+    // Not heard again later on.
+    const double after = at + ClipOf(heading, phrase).End() - ClipOf(heading, phrase).Begin();
+    const size_t from = static_cast<size_t>(after * kRate);
+    if (from + kRate < heard.size()) {
+      const std::vector<int16_t> rest(heard.begin() + static_cast<long>(from), heard.end());
+      EXPECT_LT(HeardAt(rest, heading, phrase, static_cast<double>(rest.size()) / kRate - 0.5), 0.0)
+          << "heard twice; " << what;
+    }
+  }
+  EXPECT_LT(HeardAt(heard, 0, 0, within), 0.0) << "heading 0 began again; " << what;
   ASSERT_TRUE(run.Keys("space"));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }

@@ -83,12 +83,14 @@ TEST(BookTablesTool, EscapesCellsOnOneLine) {
   TempFolder book;
   book.Write("ncc.html",
              "<head>\n<meta name=\"dc:title\" content=\"a\\b\tc\rd\"/>\n</head>\n<body>\n"
-             "<h1 id=\"x\"><a href=\"m#x\">Tab\there</a></h1>\n</body>\n");
+             "<h1 id=\"x\"><a href=\"m#x\">Tab&#9;here&#10;&#13;</a></h1>\n</body>\n");
   ToolRun run = RunTool(book.Path());
   ASSERT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("title\ta\\\\b\\tc\\rd\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("[HeadingList]\n0\t1\tTab\\there\tm\t\t\t0\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("[TocTree]\n1\t0\tTab\\there\n"), std::string::npos) << run.out;
+  // A CR alone is a line end, which reads as a blank; the heading's
+  // characters come from references.
+  EXPECT_NE(run.out.find("title\ta\\\\b\\tc d\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[HeadingList]\n0\t1\tTab\\there\\n\\r\tm\t\t\t0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[TocTree]\n1\t0\tTab\\there\\n\\r\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

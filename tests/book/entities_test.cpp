@@ -81,14 +81,25 @@ TEST(Entities, NamedEntities) {
       {"a%20b", 65001, "a b"},
       {"&quot;&lt;&gt;&circ;&tilde;", 65001, "\"<>^~"},
       {"[&ensp;&nbsp;&emsp;&thinsp;]", 65001, "[    ]"},
-      {"&zwnj;", 65001, "|"},
+      {"&zwnj;", 65001, "\u200C"},
       {"&ndash;&mdash;&lsquo;&rsquo;&sbquo;&ldquo;&rdquo;&bdquo;&lsaquo;&rsaquo;&euro;", 65001,
        "–—‘’‚“”„‹›€"},
       {"&ouml;&Ouml;&Uuml;&uuml;&auml;&Auml;&szlig;", 65001, "öÖÜüäÄß"},
       {"&ndash;&mdash;&euro;&ouml;&szlig;", 1252, "\x96\x97\x80\xF6\xDF"},
       {"&ouml;", 28595, "&ouml;"},           // ISO-8859-5 (Cyrillic) has no ö
       {"&ndash; &lt;", 20127, "&ndash; <"},  // nor has ASCII a dash
-      {"&hellip; &Euro; &OUML;", 65001, "&hellip; &Euro; &OUML;"},
+      {"&Euro; &OUML; &nosuch; &amp ; & eacute;", 65001, "&Euro; &OUML; &nosuch; &amp ; & eacute;"},
+  });
+}
+
+// Beyond those, every name of HTML's table.
+TEST(Entities, EveryNamedEntityOfHtml) {
+  CheckAll({
+      {"Caf&eacute; gar&ccedil;on&hellip;", 65001, "Café garçon…"},
+      {"&alpha;&Omega;&frac12;&sup2;&rarr;&apos;&copy;", 65001, "αΩ½²→'©"},
+      {"&eacute;&hellip;&Scaron;", 1252, "\xE9\x85\x8A"},
+      {"&alpha; &eacute;", 1252, "&alpha; \xE9"},  // windows-1252 has no alpha
+      {"&#38;eacute;", 65001, "é"},
   });
 }
 

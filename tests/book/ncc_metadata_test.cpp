@@ -39,13 +39,14 @@ TEST(NccMetadata, KeysNotFoundKeepTheirStrings) {
   folder.Write(
       "NCC.HTML",
       "<head>\r\n<meta name=\"dc:title\" content=\"Neu\" />\r\n<meta content=\"x\" name=\"dc:date\">\r\n"
-      "<head><meta name=\"ncc:setinfo\" content=\"1 of 1\"></head>\r\n"
+      "<meta name=\"ncc:totalTime\"/><head><meta name=\"ncc:setinfo\" content=\"1 of 1\"></head>\r\n"
       "<meta name=\"ncc:tocitems\" content=\"99\">\r\n");
   BookInfo book{"alt", "id", "Titel", "5", "t", "s"};
   ASSERT_TRUE(ReadNccMetadata(folder.Path(), book));
-  // No default date; a key without its value stores the empty string; the
-  // line that closes the head is outside it, and nothing after it is read.
-  EXPECT_EQ(book, (BookInfo{"", "id", "Neu", "5", "t", "s"}));
+  // No default date; the attributes' order does not count; a key without
+  // content stores the empty string; a head on one line is read, and nothing
+  // after the first end of the head.
+  EXPECT_EQ(book, (BookInfo{"x", "id", "Neu", "5", "", "1 of 1"}));
 }
 
 TEST(NccMetadata, MissingNccLeavesTheBookAsItWas) {

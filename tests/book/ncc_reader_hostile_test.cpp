@@ -76,14 +76,14 @@ TEST(NccReaderHostile, TenMegabyteLines) {
   EXPECT_EQ(reading.headingList.GetItemText(0, 1).size(), big.size());
   EXPECT_EQ(reading.parList.GetItemCount(), 1);
 
-  // A heading that never ends, followed by a million short lines: it takes
-  // in the rest of the file.
+  // A heading that never ends, followed by a million short lines: its link's
+  // text ends where the first paragraph begins.
   std::string lines;
   for (int i = 0; i < 1000000; ++i) lines += "<p>line</p>\n";
   book.Write("ncc.html", kHead + "<h2 id=\"a\"><a href=\"a.smil#x\">Open\n" + lines);
   ASSERT_EQ(reading.Read(book.Path()), kNccRead);
   ASSERT_EQ(reading.headingList.GetItemCount(), 1);
-  EXPECT_EQ(reading.headingList.GetItemText(0, 1), "Open<p>line");
+  EXPECT_EQ(reading.headingList.GetItemText(0, 1), "Open");
 
   // A page entry whose end tag never comes, likewise.
   book.Write("ncc.html", kHead + "<span class=\"page-normal\"><a href=\"a.smil#p\">12\n" + lines);
@@ -156,8 +156,8 @@ TEST(NccReaderHostile, InvalidUtf8InAUtf8Book) {
   EXPECT_NE(title.find(" " + bad), std::string::npos);
   EXPECT_EQ(reading.divList.GetItemText(0, 0).find('\xC0'), std::string::npos);
   EXPECT_EQ(reading.tree.PreOrder().at(0).text, title);
-  // Page text is kept as written.
-  EXPECT_EQ(reading.pageList.GetItemText(0, 0), "\xFE");
+  // Page text is read as the heading's is.
+  EXPECT_EQ(reading.pageList.GetItemText(0, 0), bad);
 }
 
 }  // namespace

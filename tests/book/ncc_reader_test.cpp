@@ -191,16 +191,15 @@ const Case kCases[] = {
      nullptr,
      nullptr},
 
-    {"TwoHeadingsInOneSmilReadItTwice",
+    // Each heading starts at the par its link names; the file is read once.
+    {"TwoHeadingsInOneSmilShareItsPars",
      {{"ncc.html", NccText(kHead, {Heading(1, "s.smil#a", "A"), Heading(2, "s.smil#b", "B")})},
       {"s.smil", TimedSmil("0:00:04", {ParLines("a", "t.html#a", "s.mp3", "0", "2"),
                                        ParLines("b", "t.html#b", "s.mp3", "2", "4")})}},
      "0|1|A|s.smil|00:00:04|00:00:00|0\n"
      "1|2|B|s.smil|00:00:04|00:00:04|1\n",
      "0|0|a|@/t.html|a|ta|s.mp3|0|2|\n"
-     "1|0|b|@/t.html|b|tb|s.mp3|2|4|\n"
-     "2|1|a|@/t.html|a|ta|s.mp3|0|2|\n"
-     "3|1|b|@/t.html|b|tb|s.mp3|2|4|\n",
+     "1|1|b|@/t.html|b|tb|s.mp3|2|4|\n",
      nullptr,
      nullptr,
      "1|0|A\n2|1|B\n"},
@@ -230,24 +229,24 @@ const Case kCases[] = {
      nullptr,
      "1|0|A\n2|1|B\n3|2|C\n4|4|E\n1|3|D\n"},
 
-    {"HeadingOverSeveralLinesIsJoinedWithoutSpaces",
+    {"HeadingOverSeveralLinesIsJoinedWithABlank",
      {{"ncc.html", NccText(kHead, {"<h2 id=\"x\">", "<a href=\"m#x\">Split", "Title</a>", "</h2>",
                                    Heading(1, "m#", "Next")})}},
-     "0|2|SplitTitle|m|||0\n1|1|Next|m|||1\n",
+     "0|2|Split Title|m|||0\n1|1|Next|m|||1\n",
      nullptr,
      nullptr,
      nullptr,
-     "1|0|SplitTitle\n1|1|Next\n"},
+     "1|0|Split Title\n1|1|Next\n"},
 
-    {"EndTagAndRuleAreNoHeadings",
+    {"EndTagAndRuleAreNoHeadingsButWhatFollowsThem",
      {{"ncc.html",
        NccText(kHead, {"<h1/><span class=\"page-normal\" id=\"p\"><a href=\"a.smil#p1\">7</a></span>",
                        "<hr/>" + Heading(1, "m#", "Hidden"), Heading(1, "m#", "Real")})}},
-     "0|1|Real|m|||0\n",
+     "0|1|Hidden|m|||0\n1|1|Real|m|||1\n",
      nullptr,
      "0|7|a.smil|p1|\n",
      nullptr,
-     "1|0|Real\n"},
+     "1|0|Hidden\n1|1|Real\n"},
 
     {"HeadingWithoutLinkHasEmptyText",
      {{"ncc.html", NccText(kHead, {"<h1 id=\"x\">No link</h1>", Heading(2, "m#", "B")})}},
@@ -257,16 +256,16 @@ const Case kCases[] = {
      nullptr,
      "1|0|\n2|1|B\n"},
 
-    {"BodyTagWithAttributesGivesAnEmptyBook",
+    {"BodyTagWithAttributesIsTheBody",
      {{"ncc.html", "<html>\n<head>\n<meta name=\"dc:title\" content=\"T\"/>\n</head>\n<body class=\"b\">\n" +
                        Heading(1, "a.smil#x", "A") +
                        "\n<span class=\"page-normal\"><a href=\"a.smil#p\">1</a></span>\n</body>\n</html>\n"},
       {"a.smil", TimedSmil("0:00:01", {ParLines("p", "t.html#p", "a.mp3", "0", "1")})}},
+     "0|1|A|a.smil|00:00:01|00:00:00|0\n",
+     "0|0|p|@/t.html|p|tp|a.mp3|0|1|\n",
+     "0|1|a.smil|p|0\n",
      "",
-     "",
-     "",
-     "",
-     ""},
+     "1|0|A\n"},
 
     {"PagesAndGroupsOverSeveralLinesAreReadAsOne",
      {{"ncc.html",
@@ -278,7 +277,7 @@ const Case kCases[] = {
      nullptr,
      nullptr,
      "0|iv|a.smil|t1|0\n1|v|c.smil|t3|0\n",
-     "0|Gr&uuml;ppe &amp; mehr|b.smil|t2|0\n",
+     "0|Gr\xC3\xBCppe & mehr|b.smil|t2|0\n",
      nullptr},
 
     {"EntriesInsideAWrappingDivAreEachRead",
@@ -394,14 +393,150 @@ const Case kCases[] = {
                                     "e"),
                             "<div class=\"group\"><a href=\"m#g\">\xC4rger</a></div>",
                             "<span class=\"page-normal\"><a href=\"m#p\">\xE4</a></span>"})}},
-     // Page text stays as written.
      "0|1|Gr\xC3\xBC\xC3\x9F"
      "e|m|||0\n",
      nullptr,
-     "0|\xE4|m|p|0\n",
+     "0|\xC3\xA4|m|p|0\n",
      "0|\xC3\x84rger|m|g|0\n",
      "1|0|Gr\xC3\xBC\xC3\x9F"
      "e\n"},
+
+    // Layout carries no meaning: entries, pars and clips side by side.
+    {"SeveralEntriesParsAndClipsOnOneLine",
+     {{"ncc.html",
+       NccText(kHead, {"<h1 id=\"a\"><a href=\"a.smil#p1\">One</a></h1><span class=\"page-normal\" id=\"g1\">"
+                       "<a href=\"a.smil#p2\">1</a></span><h2 id=\"b\"><a href=\"b.smil#q1\">Two</a></h2>"
+                       "<div class=\"group\"><a href=\"b.smil#q1\">G</a></div><span class=\"page-normal\">"
+                       "<a href=\"b.smil#q2\">2</a></span>"})},
+      {"a.smil",
+       TimedSmil("0:00:03",
+                 {"<par id=\"p1\"><text src=\"t.html#s1\" id=\"t1\"/><audio src=\"a.mp3\" "
+                  "clip-begin=\"npt=0s\" clip-end=\"npt=1s\"/><audio src=\"a.mp3\" clip-begin=\"npt=1s\" "
+                  "clip-end=\"npt=2s\"/></par><par id=\"p2\"><text src=\"t.html#s2\" id=\"t2\"/>"
+                  "<audio src=\"a.mp3\" clip-begin=\"npt=2s\" clip-end=\"npt=3s\"/></par>"})},
+      {"b.smil",
+       TimedSmil("0:00:02", {"<par id=\"q1\"><text src=\"t.html#u1\" id=\"u1\"/><audio src=\"b.mp3\" "
+                             "clip-begin=\"npt=0s\" clip-end=\"npt=1s\"/></par><par id=\"q2\"><text "
+                             "src=\"t.html#u2\" id=\"u2\"/><audio src=\"b.mp3\" clip-begin=\"npt=1s\" "
+                             "clip-end=\"npt=2s\"/></par>"})}},
+     "0|1|One|a.smil|00:00:03|00:00:00|0\n1|2|Two|b.smil|00:00:02|00:00:03|1\n",
+     "0|0|p1|@/t.html|s1|t1|a.mp3|0|1|\n"
+     "1|0|p1|@/t.html|s1|t1|a.mp3|1|2|\n"
+     "2|0|p2|@/t.html|s2|t2|a.mp3|2|3|\n"
+     "3|1|q1|@/t.html|u1|u1|b.mp3|0|1|\n"
+     "4|1|q2|@/t.html|u2|u2|b.mp3|1|2|\n",
+     "0|1|a.smil|p2|0\n1|2|b.smil|q2|1\n",
+     "0|G|b.smil|q1|1\n",
+     "1|0|One\n2|1|Two\n"},
+
+    // A heading's phrases start at the par its link names (by the par's id
+    // or its text's) and end before the one the next heading names; the
+    // pars before the first named one are the first heading's.
+    {"SeveralHeadingsInOneSmilEachStartAtTheirPar",
+     {{"ncc.html", NccText(kHead, {Heading(1, "s.smil#p1", "One"), Heading(2, "s.smil#tp3", "Two"),
+                                   Heading(2, "S.SMIL#p5", "Three"), Heading(1, "u.smil#x", "Four")})},
+      {"s.smil",
+       TimedSmil(
+           "0:00:06",
+           {ParLines("p0", "t.html#0", "s.mp3", "0", "1"), ParLines("p1", "t.html#1", "s.mp3", "1", "2"),
+            ParLines("p2", "t.html#2", "s.mp3", "2", "3"), ParLines("p3", "t.html#3", "s.mp3", "3", "4"),
+            ParLines("p4", "t.html#4", "s.mp3", "4", "5"), ParLines("p5", "t.html#5", "s.mp3", "5", "6")})},
+      {"u.smil", TimedSmil("0:00:01", {ParLines("x", "t.html#x", "u.mp3", "0", "1")})}},
+     "0|1|One|s.smil|00:00:06|00:00:00|0\n"
+     "1|2|Two|s.smil|00:00:06|00:00:06|1\n"
+     "2|2|Three|S.SMIL|00:00:06|00:00:12|2\n"
+     "3|1|Four|u.smil|00:00:01|00:00:18|3\n",
+     "0|0|p0|@/t.html|0|tp0|s.mp3|0|1|\n"
+     "1|0|p1|@/t.html|1|tp1|s.mp3|1|2|\n"
+     "2|0|p2|@/t.html|2|tp2|s.mp3|2|3|\n"
+     "3|1|p3|@/t.html|3|tp3|s.mp3|3|4|\n"
+     "4|1|p4|@/t.html|4|tp4|s.mp3|4|5|\n"
+     "5|2|p5|@/t.html|5|tp5|s.mp3|5|6|\n"
+     "6|3|x|@/t.html|x|tx|u.mp3|0|1|\n",
+     nullptr,
+     nullptr,
+     "1|0|One\n2|1|Two\n2|2|Three\n1|3|Four\n"},
+
+    // A heading that names an earlier par than the one before it, or none of
+    // the file, gets the whole file again rather than nothing.
+    {"AHeadingNamingNoLaterParReadsTheFileAgain",
+     {{"ncc.html", NccText(kHead, {Heading(1, "s.smil#p1", "A"), Heading(1, "s.smil#p0", "B"),
+                                   Heading(1, "s.smil#nowhere", "C")})},
+      {"s.smil", TimedSmil("0:00:02", {ParLines("p0", "t.html#0", "s.mp3", "0", "1"),
+                                       ParLines("p1", "t.html#1", "s.mp3", "1", "2")})}},
+     nullptr,
+     "0|0|p0|@/t.html|0|tp0|s.mp3|0|1|\n"
+     "1|0|p1|@/t.html|1|tp1|s.mp3|1|2|\n"
+     "2|1|p0|@/t.html|0|tp0|s.mp3|0|1|\n"
+     "3|1|p1|@/t.html|1|tp1|s.mp3|1|2|\n"
+     "4|2|p0|@/t.html|0|tp0|s.mp3|0|1|\n"
+     "5|2|p1|@/t.html|1|tp1|s.mp3|1|2|\n",
+     nullptr,
+     nullptr,
+     nullptr},
+
+    // The text of a heading's link as it reads: a line end is a blank,
+    // markup inside it is no text, its attributes come in any order and
+    // quoting; text outside the link is not the heading's.
+    {"HeadingTextAsItReads",
+     {{"ncc.html",
+       NccText(kHead, {"<h1 id=\"a\"><a href=\"m#a\">Chapter one:", "\t\tThe   beginning</a></h1>",
+                       "<h2 id=\"b\"><a id=\"x\" class=\"y\" href=\"m#b\">Attributed</a></h2>",
+                       "<h2 id=\"c\"><a href=\"m#c\"><b>Bold</b></a></h2>",
+                       "<h2 id=\"d\"><a href=\"m#d\">A<b>B</b> C<br/>D</a></h2>",
+                       "<h2 id='e'><a href = 'm#e' >Single</a></h2>",
+                       "<h2 id=\"f\"><span>Before</span> <a href=\"m#f\">Link</a> after</h2>"})}},
+     "0|1|Chapter one: The beginning|m|||0\n1|2|Attributed|m|||1\n2|2|Bold|m|||2\n3|2|AB C D|m|||3\n"
+     "4|2|Single|m|||4\n5|2|Link|m|||5\n",
+     "",
+     nullptr,
+     nullptr,
+     "1|0|Chapter one: The beginning\n2|1|Attributed\n2|2|Bold\n2|3|AB C D\n2|4|Single\n2|5|Link\n"},
+
+    // HTML's named entities, in headings, pages and groups alike.
+    {"NamedEntities",
+     {{"ncc.html",
+       NccText(kHead, {Heading(1, "m#a", "Caf&eacute; gar&ccedil;on&hellip;"), Heading(1, "m#b", "a&zwnj;b"),
+                       "<span class=\"page-normal\"><a href=\"m#p\">2&amp;3</a></span>",
+                       "<div class=\"group\"><a href=\"m#g\">x&nbsp;&amp;&nbsp;&auml;</a></div>"})}},
+     "0|1|Caf\xC3\xA9 gar\xC3\xA7on\xE2\x80\xA6|m|||0\n1|1|a\xE2\x80\x8C"
+     "b|m|||1\n",
+     nullptr,
+     "0|2&3|m|p|1\n",
+     "0|x & \xC3\xA4|m|g|1\n",
+     nullptr},
+
+    {"NamedEntitiesInAWindows1252Book",
+     {{"ncc.html", NccText({"<meta name=\"ncc:charset\" content=\"windows-1252\"/>"},
+                           {Heading(1, "m#a", "Caf&eacute;&hellip; \xE9")})}},
+     "0|1|Caf\xC3\xA9\xE2\x80\xA6 \xC3\xA9|m|||0\n",
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+
+    // A class belongs to its own par however the pars are laid out.
+    {"SkipClassesOfParsOnOneLine",
+     {{"ncc.html", NccText(kHead, {Heading(1, "a.smil#s", "A")})},
+      {"a.smil",
+       TimedSmil("0:00:05",
+                 {"<par id=\"s\" system-required=\"sidebar-on\"><text src=\"t.html#s\" id=\"ts\"/><audio "
+                  "src=\"a.mp3\" clip-begin=\"npt=0s\" clip-end=\"npt=1s\"/></par><par id=\"n\"><text "
+                  "src=\"t.html#n\" id=\"tn\"/><audio src=\"a.mp3\" clip-begin=\"npt=1s\" "
+                  "clip-end=\"npt=2s\"/></par>",
+                  "<par id=\"f\" system-required=\"footnote-on\">", "<text src=\"t.html#f\" id=\"tf\"/>",
+                  "<audio src=\"a.mp3\" clip-begin=\"npt=2s\" clip-end=\"npt=3s\"/>",
+                  "<audio src=\"a.mp3\" clip-begin=\"npt=3s\" clip-end=\"npt=4s\"/></par>",
+                  "<par id=\"m\"><audio src=\"a.mp3\" clip-begin=\"npt=4s\" clip-end=\"npt=5s\"/></par>"})}},
+     nullptr,
+     "0|0|s|@/t.html|s|ts|a.mp3|0|1|sidebar\n"
+     "1|0|n|@/t.html|n|tn|a.mp3|1|2|\n"
+     "2|0|f|@/t.html|f|tf|a.mp3|2|3|footnote\n"
+     "3|0|f|@/t.html|f|tf|a.mp3|3|4|footnote\n"
+     "4|0|m||||a.mp3|4|5|\n",
+     nullptr,
+     nullptr,
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Books, NccReaderCases, ::testing::ValuesIn(kCases),
@@ -427,11 +562,11 @@ TEST(NccReader, HeadValuesAndFlags) {
        noSmil,
        {"00-00-0000", "Y", "T", "12", "1:02:03", "2 of 3"},
        {}},
-      {"content before name gives an empty value; text in NCC.HTML is no text file",
+      {"content before name counts as well; text in NCC.HTML is no text file",
        {"<meta content=\"Title\" name=\"dc:title\"/>", "<meta name=\"dc:date\" content=\"2001-02-03\"/>"},
        {"<div class=\"group\"><a href=\"a.smil#g\">G</a></div>"},
        {ParLines("p", "NCC.HTML#p", "a.mp3", "0", "1"), ParLines("q", "x/ncc.html#q", "a.mp3", "1", "2")},
-       {"2001-02-03", "", "", "", "", ""},
+       {"2001-02-03", "", "Title", "", "", ""},
        {.hasAudio = true, .hasGroups = true}},
       {"Ncc.html is a text file of its own; skip classes",
        {},
@@ -472,10 +607,10 @@ TEST(NccReader, ReportsEntriesAsItReads) {
                         "<h2 id=\"s\">", "<a href=\"m#b\">Split</a></h2>", Heading(2, "m#c", "C")}));
   BookReading reading;
   ASSERT_EQ(reading.Read(folder.Path()), kNccRead);
-  // Two links on one line count once; every line with a link counts, also
-  // within a heading over several lines.
-  EXPECT_EQ(reading.progress,
-            (std::vector<std::string>{"toc 0 4", "entry 1 4", "entry 2 4", "entry 3 4", "entry 4 4"}));
+  // Every link counts, two on one line as well as one within a heading over
+  // several lines.
+  EXPECT_EQ(reading.progress, (std::vector<std::string>{"toc 0 4", "entry 1 4", "entry 2 4", "entry 3 4",
+                                                        "entry 4 4", "entry 5 4"}));
 }
 
 TEST(NccReader, MissingNccEmptiesTheTablesAndReportsIt) {

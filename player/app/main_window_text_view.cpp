@@ -20,6 +20,7 @@
 #include "platform/trace.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
+#include "player/app/mark_colours.h"
 #include "player/app/ui_texts.h"
 #include "player/book/text_decoding.h"
 
@@ -27,11 +28,11 @@ namespace {
 
 // The memory of HighlightCurrentPhrase: once for the process, never cleared.
 struct PhraseMemory {
-  std::string lastFragment;    // the fragment last asked for
-  std::string lastPage;        // BookFolder + location of the last call
-  ::BookInfo lastBook;         // the open book at the last call
-  std::string builtStyle;      // the mark's style last built
-  std::string textFragment;    // the last element found, and its text
+  std::string lastFragment;  // the fragment last asked for
+  std::string lastPage;      // BookFolder + location of the last call
+  ::BookInfo lastBook;       // the open book at the last call
+  std::string builtStyle;    // the mark's style last built
+  std::string textFragment;  // the last element found, and its text
   std::string text;
 };
 PhraseMemory& Phrase() {
@@ -68,30 +69,19 @@ bool Contains(const std::string& text, const std::string& part) {
 // The file name of a path: what follows the last "/".
 std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The colour as it may stand in an attribute value (it comes from the
-// settings file, which could hold anything).
-std::string AttributeText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+// Gives the page, once, the rule by which what a mark holds takes the mark's
+// colours: a word of the book with a colour of its own (a grey note inside
+// the phrase) would keep that colour on the mark's background otherwise.
+const char kMarkSheetScript[] = R"JS((function() {
+  if (document.getElementById('kel-mark-sheet')) return;
+  var root = document.documentElement;
+  if (!root) return;
+  var sheet = document.createElementNS(root.namespaceURI, 'style');
+  sheet.setAttribute('id', 'kel-mark-sheet');
+  sheet.textContent = '[data-kel-phrase] *, [data-kel-term] * ' +
+      '{ color: inherit !important; background-color: transparent !important; }';
+  (document.head || root).appendChild(sheet);
+})();)JS";
 
 // Moves the phrase mark, all in one script of the page (every script is a
 // round trip to the page's process): takes every phrase mark away (the
@@ -189,15 +179,9 @@ const char kUnmarkTermsScript[] = R"JS((function() {
 
 }  // namespace
 
-// The style attribute of a highlight, chosen by priority: background, font
-// colour, bold, italic; "" when none of them is set.
+// The style attribute of a highlight (see MarkStyleAttribute).
 std::string CFennick2Dlg::HighlightStyleAttribute() const {
-  const HighlightStyleFlags& style = HighlightStyle;
-  if (style.background) return "background-color: " + AttributeText(HighlightColor);
-  if (style.fontColor) return "color: " + AttributeText(HighlightColor);
-  if (style.bold) return "font-weight: bold";
-  if (style.italic) return "font-style: italic";
-  return "";
+  return MarkStyleAttribute(HighlightStyle, HighlightColor);
 }
 
 void CFennick2Dlg::CreateTextView() {
@@ -279,9 +263,9 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
     // 7. Mark the phrase and bring it to mid-view.
     const int view = TextView->get_Height();
     const std::optional<std::string> moved =
-        TextView->RunScript(std::string(kMovePhraseMarkScript) + "(" + JsStringLiteral(fragment) + "," +
-                            JsStringLiteral(memory.builtStyle) + "," + std::to_string(view) + "," +
-                            std::to_string(view / 2) + ")");
+        TextView->RunScript(std::string(kMarkSheetScript) + kMovePhraseMarkScript + "(" +
+                            JsStringLiteral(fragment) + "," + JsStringLiteral(memory.builtStyle) + "," +
+                            std::to_string(view) + "," + std::to_string(view / 2) + ")");
     if (moved && !moved->empty() && (*moved)[0] == '+') {
       memory.textFragment = fragment;
       memory.text = moved->substr(1);
@@ -322,7 +306,7 @@ void CFennick2Dlg::MarkSearchTerm(const std::string& term) {
                         !Contains(name, "NCC.HTML") && !Contains(name, "start_de.html") &&
                         !Contains(name, "start_en.html");
   if (markable) {
-    TextView->RunScript(std::string(kMarkTermScript) + "(" + JsStringLiteral(term) + "," +
+    TextView->RunScript(std::string(kMarkSheetScript) + kMarkTermScript + "(" + JsStringLiteral(term) + "," +
                         JsStringLiteral(memory.style) + ")");
     memory.lastPage = page;
   }

@@ -253,6 +253,7 @@ CFennick2Dlg::CFennick2Dlg() {
   if (!m_loaded) return;
 
   CreateTextView();
+  LoadPageZoom();
   // The text view heads the keyboard order, before the current-text field.
   if (wxWindow* view = TextViewWindow()) view->MoveBeforeInTabOrder(TextViewCaption);
 

@@ -105,6 +105,14 @@ const char kMovePhraseMarkScript[] = R"JS((function(id, style, view, half) {
     e.setAttribute('style', (before ? before + ';' : '') + style);
   }
   var text = e.innerText;
+  kelMidView(e, view, half);
+  return '+' + text;
+}))JS";
+
+// Scrolls an element's top to the top of the view, then half a view (in the
+// page's own pixels) back, or to the end of the page when the rest of the page
+// is shorter than the view.
+const char kMidViewScript[] = R"JS(function kelMidView(e, view, half) {
   e.scrollIntoView(true);
   var body = document.body;
   if (body) {
@@ -112,7 +120,15 @@ const char kMovePhraseMarkScript[] = R"JS((function(id, style, view, half) {
     var height = Math.trunc(Number(s.scrollHeight)), top = Math.trunc(Number(s.scrollTop));
     s.scrollTop = height - top > view ? top - half : height;
   }
-  return '+' + text;
+}
+)JS";
+
+// The marked phrase back at mid-view; "-" when there is no mark.
+const char kMarkToMidViewScript[] = R"JS((function(view, half) {
+  var e = document.querySelector('[data-kel-phrase]');
+  if (!e) return '-';
+  kelMidView(e, view, half);
+  return '+';
 }))JS";
 
 // Wraps each occurrence of the (lower-case) term in the text of the body in a
@@ -196,6 +212,13 @@ void CFennick2Dlg::CreateTextView() {
   });
 }
 
+// The height of the view in the page's own pixels: a zoomed page has fewer
+// of them in the same window.
+int CFennick2Dlg::PageViewHeight() const {
+  const double zoom = TextView->GetZoom();
+  return static_cast<int>(TextView->get_Height() / (zoom > 0 ? zoom : 1.0));
+}
+
 wxWindow* CFennick2Dlg::TextViewWindow() const { return TextView ? TextView->GetWindow() : nullptr; }
 
 void CFennick2Dlg::SetCurrentText(const std::string& text) {
@@ -261,9 +284,9 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
     const std::string style = HighlightStyleAttribute();
     if (!style.empty()) memory.builtStyle = style;
     // 7. Mark the phrase and bring it to mid-view.
-    const int view = TextView->get_Height();
+    const int view = PageViewHeight();
     const std::optional<std::string> moved =
-        TextView->RunScript(std::string(kMarkSheetScript) + kMovePhraseMarkScript + "(" +
+        TextView->RunScript(std::string(kMarkSheetScript) + kMidViewScript + kMovePhraseMarkScript + "(" +
                             JsStringLiteral(fragment) + "," + JsStringLiteral(memory.builtStyle) + "," +
                             std::to_string(view) + "," + std::to_string(view / 2) + ")");
     if (moved && !moved->empty() && (*moved)[0] == '+') {
@@ -279,6 +302,14 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   // 8.
   memory.lastPage = page;
   memory.lastBook = BookInfo;
+}
+
+void CFennick2Dlg::KeepPhraseMarkInView() {
+  // A marking under way scrolls the mark itself.
+  if (!TextView || StartPageShown || m_markingPage || !TextView->get_Document()) return;
+  const int view = PageViewHeight();
+  TextView->RunScript(std::string(kMidViewScript) + kMarkToMidViewScript + "(" + std::to_string(view) + "," +
+                      std::to_string(view / 2) + ")");
 }
 
 void CFennick2Dlg::MarkSearchTerm(const std::string& term) {

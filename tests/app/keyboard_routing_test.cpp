@@ -19,6 +19,7 @@
 #include "platform/ini_profile.h"
 #include "platform/prompts.h"
 #include "platform/text_view.h"
+#include "platform/virtual_keys.h"
 #include "player/app/control_ids.h"
 #include "player/app/global_settings.h"
 #include "player/app/main_window.h"
@@ -622,4 +623,47 @@ TEST_F(KeyboardRouting, AWindowTallerThanTheScreenMovesToItsTopAndShrinks) {
   EXPECT_EQ(window->GetPosition().y, desktop.GetTop());
   EXPECT_EQ(window->GetPosition().x, 40);
   EXPECT_EQ(window->GetSize().GetWidth(), 700);
+}
+
+// --- the page's zoom -----------------------------------------------------------
+
+// Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page wherever the focus is in the
+// main window, on the main keys and the keypad; a key of the profile on one
+// of them takes it.
+TEST_F(KeyboardRouting, ZoomKeysFromEveryControlAndAProfileKeyOnOneOfThemWins) {
+  ShowLongPage();
+  const struct {
+    int key;
+    int zoom;  // afterwards
+  } steps[] = {
+      {'=', 110}, {WXK_NUMPAD_ADD, 125}, {'-', 110}, {WXK_NUMPAD_SUBTRACT, 100}, {'-', 90}, {'0', 100},
+  };
+  for (const int id : {kIdTextView, kIdCurrentTextField, kIdButtonStop}) {
+    SCOPED_TRACE(id);
+    FocusOn(id);
+    for (const auto& step : steps) {
+      Press(step.key, wxMOD_CONTROL);
+      EXPECT_TRUE(PumpUntil([&] { return window->PageZoom == step.zoom; }, kWaitMs))
+          << "key " << step.key << ": " << window->PageZoom;
+      EXPECT_NEAR(window->TextView->GetZoom(), step.zoom / 100.0, 0.001);
+    }
+    // Without Ctrl, and with Alt too, no zoom.
+    Press('-');
+    Press('-', wxMOD_CONTROL | wxMOD_ALT);
+    PumpFor(100);
+    EXPECT_EQ(window->PageZoom, 100);
+  }
+  EXPECT_EQ(ReadScrambledLines(DataFolder + "Zoom.rv"), std::vector<std::string>{"100"});
+  // Ctrl+0 on a command of the profile: the command, not the zoom.
+  CommandRecorder recorder({kCmdSpeedNormal});
+  window->GetMenuBar()->Enable(kCmdSpeedNormal, true);
+  WriteKeyFileValue(IntToText(kCmdSpeedNormal), "48\\" + IntToText(kProfileCtrl), "Keys");
+  window->RebuildAccelerators();
+  FocusOn(kIdTextView);
+  Press('=', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return window->PageZoom == 110; }, kWaitMs));
+  Press('0', wxMOD_CONTROL);
+  EXPECT_TRUE(PumpUntil([&] { return recorder.sent.size() == 1; }, kWaitMs));
+  PumpFor(100);
+  EXPECT_EQ(window->PageZoom, 110);
 }

@@ -647,6 +647,7 @@ class CFennick2Dlg : public wxFrame {
   wxTimer m_completesTimer;
 
   bool m_loaded = false;
+  int m_templateButtonSide = 0;  // the buttons' side as the template gives it
   bool m_destroyHandled = false;
   wxPanel* m_client = nullptr;
   wxWindow* m_playerWindow = nullptr;

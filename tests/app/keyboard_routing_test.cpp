@@ -533,10 +533,10 @@ void PrintTo(const wxRect& r, std::ostream* out) {
 
 TEST_P(Layout, ControlsStandWhereTheRulesPutThem) {
   const LayoutCase& c = GetParam();
-  const int S = window->Button(kIdButtonHeadings)->GetSize().GetHeight();
+  const int templateSide = window->Button(kIdButtonHeadings)->GetSize().GetHeight();
   const int H = window->CurrentTextField->GetSize().GetHeight();
-  ASSERT_GT(S, 10);
-  const int W = c.width > 0 ? c.width : 24 * S + 130 + (c.width < 0 ? -1 : 0);
+  ASSERT_GT(templateSide, 10);
+  const int W = c.width > 0 ? c.width : 24 * templateSide + 130 + (c.width < 0 ? -1 : 0);
   const int Hc = c.height;
   GlobalSettings.HideCurrentTextLine = c.hideText;
   GlobalSettings.HideButtons = c.hideButtons;
@@ -546,6 +546,17 @@ TEST_P(Layout, ControlsStandWhereTheRulesPutThem) {
       << "the client size " << W << "x" << Hc;
   window->LayoutControls();
   PumpFor(50);
+  // The buttons keep the template's side where the bar has room for it (see
+  // main_layout_test for where it has not).
+  const int S = window->Button(kIdButtonHeadings)->GetSize().GetHeight();
+  if (!c.hideButtons) {
+    EXPECT_EQ(S, templateSide);
+  }
+  // The captions are as tall as their text (13 pixels at the least), with
+  // 2 pixels to the control below.
+  int C = 13;
+  for (wxWindow* caption : {window->DockedTreeCaption, window->TextViewCaption, window->CurrentTextCaption})
+    C = std::max(C, caption->GetBestSize().GetHeight());
 
   // The buttons: slots of S + 5 from x = 5, the second group on row 1 from
   // slot 12 or on row 2 from slot 0.
@@ -576,26 +587,27 @@ TEST_P(Layout, ControlsStandWhereTheRulesPutThem) {
       EXPECT_EQ(RectOf(b), expected) << "button " << id;
     }
   }
+  // With 13-pixel captions: Ht = Hc - 35, Hc - S - 40 or Hc - 2 S - 45, less
+  // H + 5 with the field shown.
   const int Y = c.rows == 0 ? 5 : c.rows == 1 ? S + 10 : 2 * S + 15;
-  int Ht = c.rows == 0 ? Hc - 35 : c.rows == 1 ? Hc - S - 40 : Hc - 2 * S - 45;
-  if (!c.hideText) Ht -= H + 5;
+  const int Ht = (c.hideText ? Hc - 15 : Hc - H - C - 7) - (Y + C + 2);
   wxWindow* view = window->TextViewWindow();
   if (c.treeShown) {
     const int T = (W - 10) / 3;
-    EXPECT_EQ(RectOf(window->DockedTreeCaption), wxRect(5, Y, T - 1, 13));
-    EXPECT_EQ(RectOf(window->DockedTree), wxRect(5, Y + 15, T - 1, Ht));
-    EXPECT_EQ(RectOf(window->TextViewCaption), wxRect(5 + T, Y, 2 * T, 13));
-    EXPECT_EQ(RectOf(view), wxRect(5 + T, Y + 15, 2 * T, Ht));
+    EXPECT_EQ(RectOf(window->DockedTreeCaption), wxRect(5, Y, T - 1, C));
+    EXPECT_EQ(RectOf(window->DockedTree), wxRect(5, Y + C + 2, T - 1, Ht));
+    EXPECT_EQ(RectOf(window->TextViewCaption), wxRect(5 + T, Y, 2 * T, C));
+    EXPECT_EQ(RectOf(view), wxRect(5 + T, Y + C + 2, 2 * T, Ht));
   } else {
-    EXPECT_EQ(RectOf(window->TextViewCaption), wxRect(5, Y, W - 10, 13));
-    EXPECT_EQ(RectOf(view), wxRect(5, Y + 15, W - 10, Ht));
+    EXPECT_EQ(RectOf(window->TextViewCaption), wxRect(5, Y, W - 10, C));
+    EXPECT_EQ(RectOf(view), wxRect(5, Y + C + 2, W - 10, Ht));
   }
   EXPECT_EQ(window->DockedTree->IsShown(), c.treeShown);
   EXPECT_EQ(window->DockedTreeCaption->IsShown(), c.treeShown);
   EXPECT_EQ(window->CurrentTextField->IsShown(), !c.hideText);
   EXPECT_EQ(window->CurrentTextCaption->IsShown(), !c.hideText);
   if (!c.hideText) {
-    EXPECT_EQ(RectOf(window->CurrentTextCaption), wxRect(5, Hc - H - 20, W - 10, 13));
+    EXPECT_EQ(RectOf(window->CurrentTextCaption), wxRect(5, Hc - H - C - 7, W - 10, C));
     EXPECT_EQ(RectOf(window->CurrentTextField), wxRect(5, Hc - H - 5, W - 10, H));
   }
   EXPECT_EQ(window->GetMenuBar()->IsEnabled(kCmdBrailleFocus), !c.hideText);
@@ -607,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"OneRowExactlyWideEnough", 0, 600, false, false, false, 1},
                       LayoutCase{"TwoRowsOnePixelNarrower", -1, 600, false, false, false, 2},
                       LayoutCase{"WideWithTree", 1800, 800, false, false, true, 1},
-                      LayoutCase{"NarrowWithTreeNoField", 700, 700, true, false, true, 2},
+                      LayoutCase{"NarrowWithTreeNoField", 900, 700, true, false, true, 2},
                       LayoutCase{"NoButtonsWithTree", 900, 650, false, true, true, 0},
                       LayoutCase{"NoButtonsNoFieldNoTree", 700, 500, true, true, false, 0},
                       LayoutCase{"OneRowNoField", 1900, 900, true, false, false, 1}),

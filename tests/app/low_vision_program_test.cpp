@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/x11_windows.h"
 #include "support/book_spoken_book.h"
 #include "support/book_spoken_fixture.h"
 #include "support/gui_program_runner.h"
@@ -170,5 +172,119 @@ TEST_F(PageZoomProgram, CtrlPlusEnlargesThePageAroundTheMarkCtrlZeroGivesItsSize
   EXPECT_TRUE(WaitUntil([&] { return StoredZoom() == std::vector<std::string>{"90"}; }, 10000));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }
+
+}  // namespace
+
+namespace {
+
+// One object of the window as AT-SPI reports it.
+struct Drawable {
+  std::string role, name;
+  Box box;
+  std::optional<Box> text;  // a label's text as drawn
+};
+
+std::vector<Drawable> WindowObjects(ProgramSession& session) {
+  std::vector<Drawable> objects;
+  std::istringstream lines(
+      session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_label_extents.py' 2>/dev/null"));
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    for (size_t from = 0;;) {
+      const size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() != 4) continue;
+    Drawable d{fields[0], fields[1], ReadBox(fields[2]), std::nullopt};
+    if (!fields[3].empty()) d.text = ReadBox(fields[3]);
+    objects.push_back(d);
+  }
+  return objects;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool Holds(const Box& outer, const Box& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+std::string Text(const Drawable& d, const Box& b) {
+  return d.role + " \"" + d.name + "\" (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " +
+         std::to_string(b.width) + " x " + std::to_string(b.height) + ")";
+}
+
+struct ScaleCase {
+  const char* scale;  // GDK_DPI_SCALE, the desktop's text scale
+  const char* screen;
+  int width, height;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) { *out << c.scale << " on " << c.screen; }
+
+class TextScaleProgram : public ::testing::TestWithParam<ScaleCase> {};
+
+// With the desktop's text scaled up, every caption holds its text (none is
+// cut by the control below it), no control overlaps another and all lie on
+// the screen.
+TEST_P(TextScaleProgram, EveryCaptionHoldsItsTextAndNothingOverlaps) {
+  const ScaleCase& c = GetParam();
+  ProgramSession session(/*with_accessibility=*/true, c.screen);
+  auto player = session.Start({{"GDK_DPI_SCALE", c.scale}});
+  ASSERT_TRUE(session.WaitForMainWindow()) << player->Stderr();
+  std::vector<Drawable> objects;
+  const auto captions = [&] {
+    int found = 0;
+    for (const Drawable& d : objects)
+      if (d.role == "label" &&
+          (d.name == "Ebenen" || d.name == "Textansicht" || d.name == "Aktuelle Textzeile"))
+        ++found;
+    return found;
+  };
+  // Laid out once the window has its size: the page and the field below the buttons.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        objects = WindowObjects(session);
+        return captions() == 3;
+      },
+      30000, 200))
+      << "the three captions";
+  std::vector<const Drawable*> placed;
+  for (const Drawable& d : objects) {
+    if (d.role == "label") {
+      ASSERT_TRUE(d.text) << d.name;
+      EXPECT_GT(d.text->height, 0) << d.name;
+      EXPECT_TRUE(Holds(d.box, *d.text)) << Text(d, d.box) << " cuts its text " << Text(d, *d.text);
+    }
+    // What lies inside a scroll pane (the tree, the field's text) is its.
+    if (d.role == "label" || d.role == "push button" || d.role == "scroll pane" || d.role == "document frame")
+      placed.push_back(&d);
+  }
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const Drawable& a = *placed[i];
+    EXPECT_TRUE(Holds({0, 0, c.width, c.height}, a.box)) << Text(a, a.box) << " off the screen";
+    for (size_t j = i + 1; j < placed.size(); ++j)
+      EXPECT_FALSE(Overlap(a.box, placed[j]->box))
+          << Text(a, a.box) << " overlaps " << Text(*placed[j], placed[j]->box);
+  }
+  EXPECT_GE(placed.size(), 3u + 19u + 3u);
+  X11TopLevels(session.Display().c_str())
+      .RequestClose(X11TopLevels(session.Display().c_str()).FindByCaption("KEL - KEL Orvane"));
+  EXPECT_EQ(player->WaitExit(20000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TextScaleProgram,
+                         ::testing::Values(ScaleCase{"1.6", "1024x768", 1024, 768},
+                                           ScaleCase{"2.0", "1024x768", 1024, 768},
+                                           ScaleCase{"1.6", "1920x1080", 1920, 1080},
+                                           ScaleCase{"2.0", "1920x1080", 1920, 1080}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                           return std::string(info.param.scale[0] == '1' ? "OneAndSixTenths" : "Two") + "On" +
+                                  (info.param.width == 1024 ? "1024x768" : "1920x1080");
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/text_view.h"
 
 #include <dlfcn.h>
+#include <glib-object.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <wx/log.h>
@@ -166,6 +167,7 @@ struct CExplorer1_textview::Impl {
   bool guarded = false;
   std::optional<std::string> waiting;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  gulong wheelHandler = 0;
 };
 
 namespace {
@@ -264,6 +266,13 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     std::fprintf(stderr, "text view: %s could not be loaded: %s\n", ToUtf8(event.GetURL()).c_str(),
                  ToUtf8(event.GetString()).c_str());
   });
+  // Ctrl with the wheel zooms, as in a browser; the wheel alone scrolls.
+  // WebKit's widget takes the wheel before the toolkit sees it: the signal is
+  // caught on the widget itself.
+  if (void* web = view->GetNativeBackend())
+    m_impl->wheelHandler =
+        g_signal_connect_data(web, "scroll-event", G_CALLBACK(&CExplorer1_textview::OnScrollEvent), this,
+                              nullptr, GConnectFlags(0));
   // There is one view: a link that wants a window of its own opens here.
   view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& event) {
     if (!m_impl->cutOff) Navigate(ToUtf8(event.GetURL()));
@@ -273,6 +282,8 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
 CExplorer1_textview::~CExplorer1_textview() {
   m_impl->alive.reset();
   if (wxWebView* view = m_impl->view.get()) {
+    if (void* web = view->GetNativeBackend(); web && m_impl->wheelHandler)
+      g_signal_handler_disconnect(web, m_impl->wheelHandler);
     view->Destroy();
   }
 }
@@ -316,6 +327,47 @@ int CExplorer1_textview::get_Height() const {
 
 std::string CExplorer1_textview::get_LocationName() const { return m_impl->location; }
 
+// GDK's event accessors, looked up in the process as the other GTK functions.
+int CExplorer1_textview::OnScrollEvent(void*, void* event, void* self) {
+  using GetState = int (*)(const void* event, unsigned* state);
+  using GetDirection = int (*)(const void* event, int* direction);
+  using GetDeltas = int (*)(const void* event, double* dx, double* dy);
+  static const auto getState = reinterpret_cast<GetState>(dlsym(RTLD_DEFAULT, "gdk_event_get_state"));
+  static const auto getDirection =
+      reinterpret_cast<GetDirection>(dlsym(RTLD_DEFAULT, "gdk_event_get_scroll_direction"));
+  static const auto getDeltas =
+      reinterpret_cast<GetDeltas>(dlsym(RTLD_DEFAULT, "gdk_event_get_scroll_deltas"));
+  constexpr unsigned kControlMask = 1u << 2;
+  constexpr int kScrollUp = 0, kScrollDown = 1;
+  auto* view = static_cast<CExplorer1_textview*>(self);
+  unsigned state = 0;
+  if (view->m_impl->cutOff || !view->OnCtrlWheel || !getState || !getState(event, &state) ||
+      !(state & kControlMask))
+    return 0;
+  int direction = 0;
+  double dx = 0, dy = 0;
+  if (getDirection && getDirection(event, &direction) &&
+      (direction == kScrollUp || direction == kScrollDown)) {
+    view->OnCtrlWheel(direction == kScrollUp ? 1 : -1);
+  } else if (getDeltas && getDeltas(event, &dx, &dy) && dy != 0) {
+    view->OnCtrlWheel(dy < 0 ? 1 : -1);
+  }
+  // With Ctrl the wheel never scrolls the page.
+  return 1;
+}
+
+void CExplorer1_textview::SetZoom(double factor) {
+  if (wxWebView* view = m_impl->view.get()) {
+    view->SetZoomType(wxWEBVIEW_ZOOM_TYPE_LAYOUT);
+    view->SetZoomFactor(static_cast<float>(factor));
+  }
+}
+
+double CExplorer1_textview::GetZoom() const {
+  wxWebView* view = m_impl->view.get();
+  return view ? view->GetZoomFactor() : 1.0;
+}
+
 bool CExplorer1_textview::ScriptRunning() { return g_scriptDepth > 0; }
 
 void CExplorer1_textview::CutOff() {
@@ -324,6 +376,7 @@ void CExplorer1_textview::CutOff() {
   m_impl->completed = false;
   OnBeforeNavigate2 = nullptr;
   OnDocumentComplete = nullptr;
+  OnCtrlWheel = nullptr;
   // A page on its way would end in WebKit's load signals: stop it now.
   if (wxWebView* view = m_impl->view.get()) view->Stop();
 }

@@ -101,6 +101,14 @@ class CExplorer1_textview {
   // shown page; false for any other key. Space is the window's.
   bool ScrollForKey(int keyCode, bool shift, bool ctrl) const;
 
+  // The page's zoom as a factor (1 is the page's own size), text and images
+  // alike; it stays over later pages.
+  void SetZoom(double factor);
+  double GetZoom() const;
+  // The mouse wheel turned with Ctrl over the page: +1 a notch away from the
+  // reader (larger, as browsers do), -1 towards. The page does not scroll.
+  std::function<void(int direction)> OnCtrlWheel;
+
   // True while a script of any text view waits for its result: the event
   // loop is turning inside that call, and whoever called it returns into
   // its window afterwards, so no window may be destroyed meanwhile.
@@ -113,6 +121,8 @@ class CExplorer1_textview {
   void CutOff();
 
  private:
+  // WebKit's "scroll-event": Ctrl with the wheel goes to OnCtrlWheel.
+  static int OnScrollEvent(void* widget, void* event, void* self);
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

@@ -27,6 +27,7 @@
 #include "player/app/accessible_name.h"
 #include "player/app/control_ids.h"
 #include "player/app/heading_tree_ctrl.h"
+#include "player/app/main_layout.h"
 #include "player/app/popup_panel.h"
 #include "player/book/folders.h"
 
@@ -253,8 +254,12 @@ CFennick2Dlg::CFennick2Dlg() {
              TextViewCaption && CurrentTextCaption &&
              std::all_of(m_buttons.begin(), m_buttons.end(), [](auto* b) { return b != nullptr; });
   if (!m_loaded) return;
+  // The buttons' side as the template gives it at the desktop's text size;
+  // the layout may make them smaller where the window is narrow.
+  m_templateButtonSide = Button(kIdButtonHeadings)->GetSize().GetHeight();
 
   CreateTextView();
+  LoadPageZoom();
   // The text view heads the keyboard order, before the current-text field.
   if (wxWindow* view = TextViewWindow()) view->MoveBeforeInTabOrder(TextViewCaption);
 
@@ -652,7 +657,9 @@ wxBitmapButton* CFennick2Dlg::Button(int id) const {
 
 // ---------------------------------------------------------------------------
 // Layout: every control placed from the client size and the settings, in
-// pixels. The buttons keep the template's height and become squares.
+// pixels (player/app/main_layout), with the sizes the controls need at the
+// desktop's text size: the captions as tall as their text, the buttons as the
+// template gives them but never wider than the bar has room for.
 
 void CFennick2Dlg::LayoutControls() {
   if (!m_loaded) return;
@@ -660,74 +667,67 @@ void CFennick2Dlg::LayoutControls() {
   const bool hideCurrentText = HideCurrentTextLineSetting();
   const bool treeShown = TreeShownSetting();
 
-  // 1.
-  const int S = Button(kIdButtonHeadings)->GetSize().GetHeight();
-  const int H = CurrentTextField->GetSize().GetHeight();
+  // 1. The sizes the controls need, read anew each time.
+  MainLayoutInput in;
+  in.buttonSide = m_templateButtonSide;
+  // A picture with the button's frame and focus ring around it (6 pixels a side).
+  for (wxBitmapButton* button : m_buttons)
+    in.smallestButton = std::max(in.smallestButton, button->GetBitmapLabel().GetHeight() + 12);
+  in.fieldHeight = CurrentTextField->GetSize().GetHeight();
+  for (wxStaticText* caption : {DockedTreeCaption, TextViewCaption, CurrentTextCaption})
+    in.captionHeight = std::max(in.captionHeight, caption->GetBestSize().GetHeight());
   // 2. A window taller than the screen moves to its top, 50 pixels lower than it.
   const wxRect desktop = wxGetClientDisplayRect();
   if (GetSize().GetHeight() > desktop.GetHeight())
     SetSize(GetPosition().x, desktop.GetTop(), GetSize().GetWidth(), desktop.GetHeight() - 50);
   // 3.
   const wxSize client = m_client->GetClientSize();
-  const int W = client.GetWidth();
-  const int Hc = client.GetHeight();
+  in.clientWidth = client.GetWidth();
+  in.clientHeight = client.GetHeight();
+  in.hideButtons = hideButtons;
+  in.hideCurrentText = hideCurrentText;
+  in.treeShown = treeShown;
+  const MainLayout layout = ComputeMainLayout(in);
+  const auto place = [](wxWindow* window, const LayoutRect& r) {
+    if (window) window->SetSize(r.x, r.y, r.width, r.height);
+  };
   // 4. The button bar.
-  bool twoRows = false;
   if (!hideButtons) {
-    const int firstGroup[] = {
-        kIdButtonOpenBook,    0, kIdButtonHeadings, kIdButtonGroups, kIdButtonSearches, kIdButtonBookmarks,
-        kIdButtonSetBookmark, 0, kIdButtonSpeed,    kIdButtonVolume, kIdButtonMute};
-    const int secondGroup[] = {kIdButtonPlay,
-                               kIdButtonStop,
-                               kIdButtonRewind,
-                               kIdButtonForward,
-                               0,
-                               kIdButtonPreviousHeading,
-                               kIdButtonNextHeading,
-                               kIdButtonPreviousPhrase,
-                               kIdButtonNextPhrase,
-                               kIdButtonPreviousPage,
-                               kIdButtonNextPage};
-    for (int k = 0; k < 11; ++k)
-      if (firstGroup[k]) Button(firstGroup[k])->SetSize(5 + k * (S + 5), 5, S, S);
-    twoRows = 24 * S + 130 > W;
-    for (int j = 0; j < 11; ++j) {
-      if (!secondGroup[j]) continue;
-      if (twoRows)
-        Button(secondGroup[j])->SetSize(5 + j * (S + 5), S + 10, S, S);
-      else
-        Button(secondGroup[j])->SetSize(5 + (12 + j) * (S + 5), 5, S, S);
-    }
+    const int slots[] = {kIdButtonOpenBook,
+                         0,
+                         kIdButtonHeadings,
+                         kIdButtonGroups,
+                         kIdButtonSearches,
+                         kIdButtonBookmarks,
+                         kIdButtonSetBookmark,
+                         0,
+                         kIdButtonSpeed,
+                         kIdButtonVolume,
+                         kIdButtonMute,
+                         kIdButtonPlay,
+                         kIdButtonStop,
+                         kIdButtonRewind,
+                         kIdButtonForward,
+                         0,
+                         kIdButtonPreviousHeading,
+                         kIdButtonNextHeading,
+                         kIdButtonPreviousPhrase,
+                         kIdButtonNextPhrase,
+                         kIdButtonPreviousPage,
+                         kIdButtonNextPage};
+    for (size_t i = 0; i < std::size(slots); ++i)
+      if (slots[i]) place(Button(slots[i]), layout.slots[i]);
   }
-  // 5. The caption row and the height of the text area.
-  int Y, Ht;
-  if (hideButtons) {
-    Y = 5;
-    Ht = Hc - 35;
-  } else if (!twoRows) {
-    Y = S + 10;
-    Ht = Hc - S - 40;
-  } else {
-    Y = 2 * S + 15;
-    Ht = Hc - 2 * S - 45;
-  }
-  if (!hideCurrentText) Ht = Ht - H - 5;
-  // 6. The docked tree takes a third of the width.
-  wxWindow* view = TextViewWindow();
+  // 5.-7. The captions, the docked tree, the page and the current-text field.
   if (treeShown) {
-    const int T = (W - 10) / 3;
-    DockedTreeCaption->SetSize(5, Y, T - 1, 13);
-    DockedTree->SetSize(5, Y + 15, T - 1, Ht);
-    TextViewCaption->SetSize(5 + T, Y, 2 * T, 13);
-    if (view) view->SetSize(5 + T, Y + 15, 2 * T, Ht);
-  } else {
-    TextViewCaption->SetSize(5, Y, W - 10, 13);
-    if (view) view->SetSize(5, Y + 15, W - 10, Ht);
+    place(DockedTreeCaption, layout.treeCaption);
+    place(DockedTree, layout.tree);
   }
-  // 7.
+  place(TextViewCaption, layout.viewCaption);
+  place(TextViewWindow(), layout.view);
   if (!hideCurrentText) {
-    CurrentTextCaption->SetSize(5, Hc - H - 20, W - 10, 13);
-    CurrentTextField->SetSize(5, Hc - H - 5, W - 10, H);
+    place(CurrentTextCaption, layout.fieldCaption);
+    place(CurrentTextField, layout.field);
   }
   // 8.
   DockedTree->Show(treeShown);
@@ -738,7 +738,7 @@ void CFennick2Dlg::LayoutControls() {
   // 9.
   if (wxMenuBar* menu = GetMenuBar()) menu->Enable(kCmdBrailleFocus, !hideCurrentText);
   // 10. The player control keeps its place, hidden.
-  m_playerWindow->SetSize(10, Y + 5, 5, 5);
+  place(m_playerWindow, layout.player);
 }
 
 // ---------------------------------------------------------------------------

@@ -321,6 +321,24 @@ class CFennick2Dlg : public wxFrame {
   bool m_markingPage = false;
   bool m_phrasePending = false;  // a phrase to mark once the page has loaded
   bool m_termPending = false;    // a term to mark once the page has loaded
+  // Brings the phrase mark back to mid-view (after the page's zoom changed).
+  void KeepPhraseMarkInView();
+  // The text view's height in the page's own pixels (CSS pixels).
+  int PageViewHeight() const;
+
+  // ======================================================================
+  // main_window_zoom.cpp (the page's zoom)
+  // ======================================================================
+  // The zoom of the page in percent, kept in DataFolder + "Zoom.rv".
+  int PageZoom = 100;
+  // Constructor step: the stored zoom, given to the text view.
+  void LoadPageZoom();
+  // Zooms the page to percent (clamped), keeps the phrase mark in view and
+  // stores the zoom.
+  void ZoomPage(int percent);
+  // Ctrl+plus (or Ctrl+=), Ctrl+minus and Ctrl+0, on the main keyboard or
+  // the keypad: true when the key was one of them and zoomed.
+  bool ZoomForKey(const wxKeyEvent& event);
 
   // ======================================================================
   // main_window_saves.cpp (saves that fail)
@@ -658,6 +676,7 @@ class CFennick2Dlg : public wxFrame {
   wxTimer m_completesTimer;
 
   bool m_loaded = false;
+  int m_templateButtonSide = 0;  // the buttons' side as the template gives it
   bool m_destroyHandled = false;
   wxPanel* m_client = nullptr;
   wxWindow* m_playerWindow = nullptr;

@@ -299,6 +299,7 @@ void CFennick2Dlg::OnKeyProfileCharHook(wxKeyEvent& event) {
   // The shortcuts of the key profile first: a shortcut on one of the fixed
   // keys below takes it.
   if (TranslateAccelerator(event)) return;
+  if (ZoomForKey(event)) return;
   const int key = event.GetKeyCode();
   // Keys with Alt, and F10, have no fixed meaning: the menu bar's own keys.
   if (event.AltDown() || key == WXK_F10) {

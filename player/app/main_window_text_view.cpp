@@ -20,6 +20,7 @@
 #include "platform/trace.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
+#include "player/app/mark_colours.h"
 #include "player/app/ui_texts.h"
 #include "player/book/text_decoding.h"
 
@@ -27,11 +28,11 @@ namespace {
 
 // The memory of HighlightCurrentPhrase: once for the process, never cleared.
 struct PhraseMemory {
-  std::string lastFragment;    // the fragment last asked for
-  std::string lastPage;        // BookFolder + location of the last call
-  ::BookInfo lastBook;         // the open book at the last call
-  std::string builtStyle;      // the mark's style last built
-  std::string textFragment;    // the last element found, and its text
+  std::string lastFragment;  // the fragment last asked for
+  std::string lastPage;      // BookFolder + location of the last call
+  ::BookInfo lastBook;       // the open book at the last call
+  std::string builtStyle;    // the mark's style last built
+  std::string textFragment;  // the last element found, and its text
   std::string text;
 };
 PhraseMemory& Phrase() {
@@ -68,30 +69,19 @@ bool Contains(const std::string& text, const std::string& part) {
 // The file name of a path: what follows the last "/".
 std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The colour as it may stand in an attribute value (it comes from the
-// settings file, which could hold anything).
-std::string AttributeText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
+// Gives the page, once, the rule by which what a mark holds takes the mark's
+// colours: a word of the book with a colour of its own (a grey note inside
+// the phrase) would keep that colour on the mark's background otherwise.
+const char kMarkSheetScript[] = R"JS((function() {
+  if (document.getElementById('kel-mark-sheet')) return;
+  var root = document.documentElement;
+  if (!root) return;
+  var sheet = document.createElementNS(root.namespaceURI, 'style');
+  sheet.setAttribute('id', 'kel-mark-sheet');
+  sheet.textContent = '[data-kel-phrase] *, [data-kel-term] * ' +
+      '{ color: inherit !important; background-color: transparent !important; }';
+  (document.head || root).appendChild(sheet);
+})();)JS";
 
 // Moves the phrase mark, all in one script of the page (every script is a
 // round trip to the page's process): takes every phrase mark away (the
@@ -115,6 +105,14 @@ const char kMovePhraseMarkScript[] = R"JS((function(id, style, view, half) {
     e.setAttribute('style', (before ? before + ';' : '') + style);
   }
   var text = e.innerText;
+  kelMidView(e, view, half);
+  return '+' + text;
+}))JS";
+
+// Scrolls an element's top to the top of the view, then half a view (in the
+// page's own pixels) back, or to the end of the page when the rest of the page
+// is shorter than the view.
+const char kMidViewScript[] = R"JS(function kelMidView(e, view, half) {
   e.scrollIntoView(true);
   var body = document.body;
   if (body) {
@@ -122,7 +120,15 @@ const char kMovePhraseMarkScript[] = R"JS((function(id, style, view, half) {
     var height = Math.trunc(Number(s.scrollHeight)), top = Math.trunc(Number(s.scrollTop));
     s.scrollTop = height - top > view ? top - half : height;
   }
-  return '+' + text;
+}
+)JS";
+
+// The marked phrase back at mid-view; "-" when there is no mark.
+const char kMarkToMidViewScript[] = R"JS((function(view, half) {
+  var e = document.querySelector('[data-kel-phrase]');
+  if (!e) return '-';
+  kelMidView(e, view, half);
+  return '+';
 }))JS";
 
 // Wraps each occurrence of the (lower-case) term in the text of the body in a
@@ -189,15 +195,9 @@ const char kUnmarkTermsScript[] = R"JS((function() {
 
 }  // namespace
 
-// The style attribute of a highlight, chosen by priority: background, font
-// colour, bold, italic; "" when none of them is set.
+// The style attribute of a highlight (see MarkStyleAttribute).
 std::string CFennick2Dlg::HighlightStyleAttribute() const {
-  const HighlightStyleFlags& style = HighlightStyle;
-  if (style.background) return "background-color: " + AttributeText(HighlightColor);
-  if (style.fontColor) return "color: " + AttributeText(HighlightColor);
-  if (style.bold) return "font-weight: bold";
-  if (style.italic) return "font-style: italic";
-  return "";
+  return MarkStyleAttribute(HighlightStyle, HighlightColor);
 }
 
 void CFennick2Dlg::CreateTextView() {
@@ -210,6 +210,13 @@ void CFennick2Dlg::CreateTextView() {
   CurrentTextField->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
     if (!OnCurrentTextCommand(event.GetId())) event.Skip();
   });
+}
+
+// The height of the view in the page's own pixels: a zoomed page has fewer
+// of them in the same window.
+int CFennick2Dlg::PageViewHeight() const {
+  const double zoom = TextView->GetZoom();
+  return static_cast<int>(TextView->get_Height() / (zoom > 0 ? zoom : 1.0));
 }
 
 wxWindow* CFennick2Dlg::TextViewWindow() const { return TextView ? TextView->GetWindow() : nullptr; }
@@ -277,11 +284,11 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
     const std::string style = HighlightStyleAttribute();
     if (!style.empty()) memory.builtStyle = style;
     // 7. Mark the phrase and bring it to mid-view.
-    const int view = TextView->get_Height();
+    const int view = PageViewHeight();
     const std::optional<std::string> moved =
-        TextView->RunScript(std::string(kMovePhraseMarkScript) + "(" + JsStringLiteral(fragment) + "," +
-                            JsStringLiteral(memory.builtStyle) + "," + std::to_string(view) + "," +
-                            std::to_string(view / 2) + ")");
+        TextView->RunScript(std::string(kMarkSheetScript) + kMidViewScript + kMovePhraseMarkScript + "(" +
+                            JsStringLiteral(fragment) + "," + JsStringLiteral(memory.builtStyle) + "," +
+                            std::to_string(view) + "," + std::to_string(view / 2) + ")");
     if (moved && !moved->empty() && (*moved)[0] == '+') {
       memory.textFragment = fragment;
       memory.text = moved->substr(1);
@@ -295,6 +302,14 @@ void CFennick2Dlg::MarkCurrentPhrase(const std::string& fragment) {
   // 8.
   memory.lastPage = page;
   memory.lastBook = BookInfo;
+}
+
+void CFennick2Dlg::KeepPhraseMarkInView() {
+  // A marking under way scrolls the mark itself.
+  if (!TextView || StartPageShown || m_markingPage || !TextView->get_Document()) return;
+  const int view = PageViewHeight();
+  TextView->RunScript(std::string(kMidViewScript) + kMarkToMidViewScript + "(" + std::to_string(view) + "," +
+                      std::to_string(view / 2) + ")");
 }
 
 void CFennick2Dlg::MarkSearchTerm(const std::string& term) {
@@ -322,7 +337,7 @@ void CFennick2Dlg::MarkSearchTerm(const std::string& term) {
                         !Contains(name, "NCC.HTML") && !Contains(name, "start_de.html") &&
                         !Contains(name, "start_en.html");
   if (markable) {
-    TextView->RunScript(std::string(kMarkTermScript) + "(" + JsStringLiteral(term) + "," +
+    TextView->RunScript(std::string(kMarkSheetScript) + kMarkTermScript + "(" + JsStringLiteral(term) + "," +
                         JsStringLiteral(memory.style) + ")");
     memory.lastPage = page;
   }

@@ -364,6 +364,42 @@ TEST_F(Searches, HeadingSearchListsHeadingsAsWritten) {
   EXPECT_EQ(Mark(), SearchBook().ParRow(1, 0));
 }
 
+// Japanese is written without blanks: one character is a word there, and a
+// term; one Latin letter still is not.
+TEST_F(Searches, OneCharacterOfAScriptWithoutBlanksIsATerm) {
+  static const Written book = [] {
+    spoken_book::Book b;
+    b.title = "\u4E8C\u3064\u306E\u7AE0";
+    b.identifier = "kel-search-ja-0001";
+    b.headings = {
+        {1, {"\u4E00", "a b c."}, "j0.mp3"},
+        {1, {"\u4E8C", "\u3054\u3093\u306F\u4E8C\u3064\u3002"}, "j1.mp3"},
+        {1, {"\u7B2C\u4E8C\u7AE0", "\u4E09\u3064\u3002"}, "j2.mp3"},
+    };
+    return spoken_book::Write(SharedBooks().Path() + "search-ja/", b);
+  }();
+  Open(book);
+  EXPECT_EQ(Search(kCmdSearchHeadings, "\u4E8C"), "2 Treffer.");
+  EXPECT_EQ(W().SearchHitEntries(), (std::vector<std::string>{"\u4E8C", "\u7B2C\u4E8C\u7AE0"}));
+  EXPECT_EQ(Search(kCmdSearchBook, "\u3054"), "1 Treffer.");
+  EXPECT_EQ(HitRows(), (std::vector<int>{book.ParRow(1, 1)}));
+  EXPECT_EQ(Search(kCmdSearchBook, "a"), "") << "no count message";
+  EXPECT_EQ(W().SearchHitList.GetItemCount(), 0);
+}
+
+TEST_F(Searches, OneKanjiHeadingInTheRealBook) {
+  const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/gongitsune-ja/";
+  if (!std::filesystem::exists(folder + "ncc.html")) GTEST_SKIP() << "no book at " << folder;
+  ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
+  prompts::QueueAnswer(folder + "ncc.html");
+  fx.SendCommand(kCmdOpenBook);
+  ASSERT_TRUE(W().BookOpen);
+  EXPECT_EQ(Search(kCmdSearchHeadings, "\u4E8C"), "1 Treffer.");
+  EXPECT_EQ(W().SearchHitEntries(), (std::vector<std::string>{"\u4E8C"}));
+  fx.SendCommand(kCmdNextSearchHit);
+  EXPECT_EQ(W().TocTree->GetItemText(W().TocTree->GetSelection()).utf8_string(), "\u4E8C");
+}
+
 TEST_F(Searches, JapaneseWordInTheRealBook) {
   const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/gongitsune-ja/";
   if (!std::filesystem::exists(folder + "ncc.html")) GTEST_SKIP() << "no book at " << folder;

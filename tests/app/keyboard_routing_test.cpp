@@ -19,6 +19,7 @@
 #include "platform/ini_profile.h"
 #include "platform/prompts.h"
 #include "platform/text_view.h"
+#include "platform/virtual_keys.h"
 #include "player/app/control_ids.h"
 #include "player/app/global_settings.h"
 #include "player/app/heading_tree_ctrl.h"
@@ -532,10 +533,10 @@ void PrintTo(const wxRect& r, std::ostream* out) {
 
 TEST_P(Layout, ControlsStandWhereTheRulesPutThem) {
   const LayoutCase& c = GetParam();
-  const int S = window->Button(kIdButtonHeadings)->GetSize().GetHeight();
+  const int templateSide = window->Button(kIdButtonHeadings)->GetSize().GetHeight();
   const int H = window->CurrentTextField->GetSize().GetHeight();
-  ASSERT_GT(S, 10);
-  const int W = c.width > 0 ? c.width : 24 * S + 130 + (c.width < 0 ? -1 : 0);
+  ASSERT_GT(templateSide, 10);
+  const int W = c.width > 0 ? c.width : 24 * templateSide + 130 + (c.width < 0 ? -1 : 0);
   const int Hc = c.height;
   GlobalSettings.HideCurrentTextLine = c.hideText;
   GlobalSettings.HideButtons = c.hideButtons;
@@ -545,6 +546,17 @@ TEST_P(Layout, ControlsStandWhereTheRulesPutThem) {
       << "the client size " << W << "x" << Hc;
   window->LayoutControls();
   PumpFor(50);
+  // The buttons keep the template's side where the bar has room for it (see
+  // main_layout_test for where it has not).
+  const int S = window->Button(kIdButtonHeadings)->GetSize().GetHeight();
+  if (!c.hideButtons) {
+    EXPECT_EQ(S, templateSide);
+  }
+  // The captions are as tall as their text (13 pixels at the least), with
+  // 2 pixels to the control below.
+  int C = 13;
+  for (wxWindow* caption : {window->DockedTreeCaption, window->TextViewCaption, window->CurrentTextCaption})
+    C = std::max(C, caption->GetBestSize().GetHeight());
 
   // The buttons: slots of S + 5 from x = 5, the second group on row 1 from
   // slot 12 or on row 2 from slot 0.
@@ -575,26 +587,27 @@ TEST_P(Layout, ControlsStandWhereTheRulesPutThem) {
       EXPECT_EQ(RectOf(b), expected) << "button " << id;
     }
   }
+  // With 13-pixel captions: Ht = Hc - 35, Hc - S - 40 or Hc - 2 S - 45, less
+  // H + 5 with the field shown.
   const int Y = c.rows == 0 ? 5 : c.rows == 1 ? S + 10 : 2 * S + 15;
-  int Ht = c.rows == 0 ? Hc - 35 : c.rows == 1 ? Hc - S - 40 : Hc - 2 * S - 45;
-  if (!c.hideText) Ht -= H + 5;
+  const int Ht = (c.hideText ? Hc - 15 : Hc - H - C - 7) - (Y + C + 2);
   wxWindow* view = window->TextViewWindow();
   if (c.treeShown) {
     const int T = (W - 10) / 3;
-    EXPECT_EQ(RectOf(window->DockedTreeCaption), wxRect(5, Y, T - 1, 13));
-    EXPECT_EQ(RectOf(window->DockedTree), wxRect(5, Y + 15, T - 1, Ht));
-    EXPECT_EQ(RectOf(window->TextViewCaption), wxRect(5 + T, Y, 2 * T, 13));
-    EXPECT_EQ(RectOf(view), wxRect(5 + T, Y + 15, 2 * T, Ht));
+    EXPECT_EQ(RectOf(window->DockedTreeCaption), wxRect(5, Y, T - 1, C));
+    EXPECT_EQ(RectOf(window->DockedTree), wxRect(5, Y + C + 2, T - 1, Ht));
+    EXPECT_EQ(RectOf(window->TextViewCaption), wxRect(5 + T, Y, 2 * T, C));
+    EXPECT_EQ(RectOf(view), wxRect(5 + T, Y + C + 2, 2 * T, Ht));
   } else {
-    EXPECT_EQ(RectOf(window->TextViewCaption), wxRect(5, Y, W - 10, 13));
-    EXPECT_EQ(RectOf(view), wxRect(5, Y + 15, W - 10, Ht));
+    EXPECT_EQ(RectOf(window->TextViewCaption), wxRect(5, Y, W - 10, C));
+    EXPECT_EQ(RectOf(view), wxRect(5, Y + C + 2, W - 10, Ht));
   }
   EXPECT_EQ(window->DockedTree->IsShown(), c.treeShown);
   EXPECT_EQ(window->DockedTreeCaption->IsShown(), c.treeShown);
   EXPECT_EQ(window->CurrentTextField->IsShown(), !c.hideText);
   EXPECT_EQ(window->CurrentTextCaption->IsShown(), !c.hideText);
   if (!c.hideText) {
-    EXPECT_EQ(RectOf(window->CurrentTextCaption), wxRect(5, Hc - H - 20, W - 10, 13));
+    EXPECT_EQ(RectOf(window->CurrentTextCaption), wxRect(5, Hc - H - C - 7, W - 10, C));
     EXPECT_EQ(RectOf(window->CurrentTextField), wxRect(5, Hc - H - 5, W - 10, H));
   }
   EXPECT_EQ(window->GetMenuBar()->IsEnabled(kCmdBrailleFocus), !c.hideText);
@@ -606,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LayoutCase{"OneRowExactlyWideEnough", 0, 600, false, false, false, 1},
                       LayoutCase{"TwoRowsOnePixelNarrower", -1, 600, false, false, false, 2},
                       LayoutCase{"WideWithTree", 1800, 800, false, false, true, 1},
-                      LayoutCase{"NarrowWithTreeNoField", 700, 700, true, false, true, 2},
+                      LayoutCase{"NarrowWithTreeNoField", 900, 700, true, false, true, 2},
                       LayoutCase{"NoButtonsWithTree", 900, 650, false, true, true, 0},
                       LayoutCase{"NoButtonsNoFieldNoTree", 700, 500, true, true, false, 0},
                       LayoutCase{"OneRowNoField", 1900, 900, true, false, false, 1}),
@@ -622,4 +635,47 @@ TEST_F(KeyboardRouting, AWindowTallerThanTheScreenMovesToItsTopAndShrinks) {
   EXPECT_EQ(window->GetPosition().y, desktop.GetTop());
   EXPECT_EQ(window->GetPosition().x, 40);
   EXPECT_EQ(window->GetSize().GetWidth(), 700);
+}
+
+// --- the page's zoom -----------------------------------------------------------
+
+// Ctrl+plus, Ctrl+minus and Ctrl+0 zoom the page wherever the focus is in the
+// main window, on the main keys and the keypad; a key of the profile on one
+// of them takes it.
+TEST_F(KeyboardRouting, ZoomKeysFromEveryControlAndAProfileKeyOnOneOfThemWins) {
+  ShowLongPage();
+  const struct {
+    int key;
+    int zoom;  // afterwards
+  } steps[] = {
+      {'=', 110}, {WXK_NUMPAD_ADD, 125}, {'-', 110}, {WXK_NUMPAD_SUBTRACT, 100}, {'-', 90}, {'0', 100},
+  };
+  for (const int id : {kIdTextView, kIdCurrentTextField, kIdButtonStop}) {
+    SCOPED_TRACE(id);
+    FocusOn(id);
+    for (const auto& step : steps) {
+      Press(step.key, wxMOD_CONTROL);
+      EXPECT_TRUE(PumpUntil([&] { return window->PageZoom == step.zoom; }, kWaitMs))
+          << "key " << step.key << ": " << window->PageZoom;
+      EXPECT_NEAR(window->TextView->GetZoom(), step.zoom / 100.0, 0.001);
+    }
+    // Without Ctrl, and with Alt too, no zoom.
+    Press('-');
+    Press('-', wxMOD_CONTROL | wxMOD_ALT);
+    PumpFor(100);
+    EXPECT_EQ(window->PageZoom, 100);
+  }
+  EXPECT_EQ(ReadScrambledLines(DataFolder + "Zoom.rv"), std::vector<std::string>{"100"});
+  // Ctrl+0 on a command of the profile: the command, not the zoom.
+  CommandRecorder recorder({kCmdSpeedNormal});
+  window->GetMenuBar()->Enable(kCmdSpeedNormal, true);
+  WriteKeyFileValue(IntToText(kCmdSpeedNormal), "48\\" + IntToText(kProfileCtrl), "Keys");
+  window->RebuildAccelerators();
+  FocusOn(kIdTextView);
+  Press('=', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return window->PageZoom == 110; }, kWaitMs));
+  Press('0', wxMOD_CONTROL);
+  EXPECT_TRUE(PumpUntil([&] { return recorder.sent.size() == 1; }, kWaitMs));
+  PumpFor(100);
+  EXPECT_EQ(window->PageZoom, 110);
 }

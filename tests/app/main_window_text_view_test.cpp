@@ -23,6 +23,7 @@
 #include "platform/js_escape.h"
 #include "platform/text_view.h"
 #include "player/app/main_window.h"
+#include "player/app/mark_colours.h"
 #include "player/app/ui_texts.h"
 #include "player/book/folders.h"
 #include "support/gui_main_window.h"
@@ -148,8 +149,12 @@ TEST_F(MainWindowTextView, TheMarkLeavesThePhrasesNodesAndItsOwnStyleInPlace) {
   EXPECT_EQ(Eval("String(document.getElementById('b').hasAttribute('style'))"), "true");
   window->HighlightCurrentPhrase("a");
   EXPECT_EQ(Eval("String(document.getElementById('b').hasAttribute('style'))"), "false");
-  EXPECT_EQ(Eval("getComputedStyle(document.getElementById('a')).color"), "rgb(255, 0, 0)");
+  // Marked again, the mark's pair of colours goes over the element's own
+  // (red on orange would not read), and its own style is still kept.
+  EXPECT_EQ(Eval("getComputedStyle(document.getElementById('a')).color"), "rgb(0, 0, 0)");
   EXPECT_EQ(Eval("getComputedStyle(document.getElementById('a')).backgroundColor"), "rgb(255, 128, 0)");
+  window->HighlightCurrentPhrase("b");
+  EXPECT_EQ(Eval("getComputedStyle(document.getElementById('a')).color"), "rgb(255, 0, 0)");
 }
 
 // Pages of a book that names no charset: one made on Windows in
@@ -310,6 +315,97 @@ TEST_F(MainWindowTextView, TheFourStylesShowOnPhraseAndTerm) {
   window->HighlightCurrentPhrase("q");
   EXPECT_EQ(PhraseMarks(), 1);
   EXPECT_EQ(Eval("getComputedStyle(document.querySelector('[data-kel-phrase]')).fontStyle"), "italic");
+}
+
+// A book's grey producer's note (#808080) on the orange mark would read at
+// 1.6:1. Every piece of text in the mark, the note's own coloured words too,
+// reads at 4.5:1 or more against what is behind it, in every style, on a page
+// of grey text and on a dark page; the colour the reader chose stays.
+TEST_F(MainWindowTextView, TheMarkReadsOnAPageOfGreyTextInEveryStyle) {
+  // Each element in the mark that holds text: "colour|background" as drawn,
+  // the background the first one that is not transparent from it outwards.
+  const std::string kDrawnColours = R"JS((function() {
+    var mark = document.querySelector('[data-kel-phrase]');
+    if (!mark) return '';
+    var drawn = function(e) {
+      for (var p = e; p && p.nodeType === 1; p = p.parentNode) {
+        var b = getComputedStyle(p).backgroundColor;
+        if (b !== 'rgba(0, 0, 0, 0)' && b !== 'transparent') return b;
+      }
+      return 'rgb(255, 255, 255)';
+    };
+    var out = [];
+    [mark].concat(Array.from(mark.querySelectorAll('*'))).forEach(function(e) {
+      var text = Array.from(e.childNodes).some(function(n) { return n.nodeType === 3 && n.data.trim(); });
+      if (text) out.push(getComputedStyle(e).color + '|' + drawn(e));
+    });
+    return out.join(';');
+  })())JS";
+  const auto rgb = [](const std::string& css) {
+    Rgb c;
+    EXPECT_EQ(std::sscanf(css.c_str(), "rgb(%d, %d, %d)", &c.r, &c.g, &c.b), 3) << css;
+    return c;
+  };
+  const std::string sheet =
+      "<style type=\"text/css\">body { color: #808080; } .prodnote { color: #808080; } "
+      ".dark { background-color: #202020; color: #505050; } .pale { color: #ffd0a0; background: #fff0e0; }"
+      "</style>";
+  const std::string body = sheet +
+                           "<p id=\"note\" class=\"prodnote\">A note of the producer.</p>"
+                           "<p id=\"mixed\">Words with <span class=\"prodnote\">a grey note</span> and "
+                           "<em class=\"pale\">pale <b>words</b></em> in them.</p>"
+                           "<div class=\"dark\"><p id=\"dark\">On a dark page.</p></div>";
+  struct Style {
+    const char* name;
+    HighlightStyleFlags flags;
+  };
+  const Style styles[] = {{"background", {true, false, false, false}},
+                          {"italic", {false, true, false, false}},
+                          {"bold", {false, false, true, false}},
+                          {"font colour", {false, false, false, true}}};
+  for (const bool xhtml : {true, false}) {
+    const std::string name = xhtml ? "grey.html" : "grey-plain.html";
+    folder.Write(name, Page(xhtml, body));
+    Show(name);
+    for (const Style& style : styles) {
+      for (const char* colour : {"#ff8000", "#ffff00", "#000080"}) {
+        for (const char* id : {"note", "mixed", "dark"}) {
+          SCOPED_TRACE(std::string(name) + " " + style.name + " " + colour + " " + id);
+          window->HighlightStyle = style.flags;
+          window->HighlightColor = colour;
+          window->HighlightCurrentPhrase(id);
+          ASSERT_EQ(MarkedText().substr(0, MarkedText().find('|')), id);
+          const std::string drawn = Eval(kDrawnColours);
+          ASSERT_FALSE(drawn.empty());
+          size_t from = 0;
+          int pieces = 0;
+          while (from <= drawn.size()) {
+            const size_t end = std::min(drawn.find(';', from), drawn.size());
+            const std::string piece = drawn.substr(from, end - from);
+            const size_t bar = piece.find('|');
+            const Rgb text = rgb(piece.substr(0, bar)), behind = rgb(piece.substr(bar + 1));
+            EXPECT_GE(ContrastRatio(text, behind), 4.5) << piece;
+            ++pieces;
+            from = end + 1;
+          }
+          EXPECT_EQ(pieces, std::string(id) == "mixed" ? 4 : 1);
+          // The reader's colour is the mark's.
+          const Rgb chosen = *ParseHexColour(colour);
+          const std::string property = style.flags.background ? "backgroundColor" : "color";
+          if (style.flags.background || style.flags.fontColor) {
+            EXPECT_EQ(
+                rgb(Eval("getComputedStyle(document.getElementById('" + std::string(id) + "'))." + property)),
+                chosen);
+          }
+        }
+      }
+    }
+    // Unmarked, the book's own colours are back.
+    window->HighlightCurrentPhrase("dark");
+    EXPECT_EQ(Eval("getComputedStyle(document.querySelector('#mixed .prodnote')).color"),
+              "rgb(128, 128, 128)");
+    EXPECT_EQ(Eval("getComputedStyle(document.getElementById('note')).backgroundColor"), "rgba(0, 0, 0, 0)");
+  }
 }
 
 TEST_F(MainWindowTextView, ThePhraseIsScrolledToMidView) {

@@ -58,7 +58,8 @@ class SmallDialogs : public ::testing::Test {
   }
 };
 
-// --- the search-term dialog: OK from two characters on, blanks at either end not counted ---
+// --- the search-term dialog: OK from two characters on (one of a script written
+// without blanks), blanks at either end not counted ---
 
 struct TermCase {
   const char* name;
@@ -70,7 +71,7 @@ const TermCase kTermCases[] = {
     {"Empty", "", false},
     {"OneLetter", "a", false},
     {"OneUmlautOfTwoBytes", "\xC3\xA4", false},
-    {"OneCjkCharacterOfThreeBytes", "\xE6\x97\xA5", false},
+    {"OneCjkCharacterOfThreeBytes", "\xE6\x97\xA5", true},
     {"OneEmojiOfFourBytes", "\xF0\x9F\x98\x80", false},
     {"TwoLetters", "ab", true},
     {"TwoUmlauts", "\xC3\xA4\xC3\xB6", true},

@@ -300,12 +300,16 @@ TEST_F(Transport, TheFourStylesAndAChosenColourShowOnTheNextPhrase) {
     const char* style;   // in the mark's style attribute
     const char* color;   // HighlightColor afterwards
   } cases[] = {
-      {"italic", kCmdHighlightItalic, nullptr, "font-style: italic", "#ff8000"},
-      {"bold", kCmdHighlightBold, nullptr, "font-weight: bold", "#ff8000"},
-      {"font colour", kCmdHighlightColour, "#00ff00", "color: #00ff00", "#00ff00"},
-      {"background", kCmdHighlightBackground, "#0000ff", "background-color: #0000ff", "#0000ff"},
+      {"italic", kCmdHighlightItalic, nullptr,
+       "font-style: italic; color: #000000; background-color: #ffffff", "#ff8000"},
+      {"bold", kCmdHighlightBold, nullptr, "font-weight: bold; color: #000000; background-color: #ffffff",
+       "#ff8000"},
+      {"font colour", kCmdHighlightColour, "#00ff00", "color: #00ff00; background-color: #000000", "#00ff00"},
+      {"background", kCmdHighlightBackground, "#0000ff", "background-color: #0000ff; color: #ffffff",
+       "#0000ff"},
       // Cancelled: the background in blue stays.
-      {"cancelled font colour", kCmdHighlightColour, "", "background-color: #0000ff", "#0000ff"},
+      {"cancelled font colour", kCmdHighlightColour, "", "background-color: #0000ff; color: #ffffff",
+       "#0000ff"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

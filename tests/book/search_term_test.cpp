@@ -20,7 +20,7 @@ const TermCase kTermCases[] = {
     {"BlankThenLetter", " a", false},
     {"LetterBetweenBlanks", "  a  ", false},
     {"LetterThenNoBreakSpace", "a\u00A0", false},
-    {"IdeographicSpacesAroundOneCharacter", "\u3000\u65E5\u3000", false},
+    {"IdeographicSpaceAlone", "\u3000", false},
     {"OneUmlautOfTwoBytesWithABlank", "\xC3\xA4 ", false},
     {"OneEmojiOfFourBytes", "\xF0\x9F\x98\x80", false},
     {"InvalidByteAndOneLetter",
@@ -32,11 +32,24 @@ const TermCase kTermCases[] = {
     {"TwoLettersInBlanks", "  ab ", true},
     {"TwoOneLetterWords", "a b", true},
     {"Word", "Berge", true},
+    // Written without blanks, one character is a word.
+    {"OneIdeograph", "\u4E8C", true},
+    {"OneIdeographInIdeographicSpaces", "\u3000\u65E5\u3000", true},
+    {"OneIdeographOfExtensionB", "\U0002000B", true},
+    {"OneIterationMark", "\u3005", true},
+    {"OneHiragana", "\u3054", true},
+    {"OneKatakana", "\u30AE", true},
+    {"OneHalfWidthKatakana", "\uFF7A", true},
+    {"OneHangulSyllable", "\uD55C", true},
+    // Punctuation, full-width Latin and Greek of those pages are not.
+    {"IdeographicFullStop", "\u3002", false},
+    {"FullWidthLatinLetter", "\uFF21", false},
+    {"OneGreekLetter", "\u03A9", false},
 };
 
 class SearchTermCases : public ::testing::TestWithParam<TermCase> {};
 
-TEST_P(SearchTermCases, NeedsTwoCharactersOnceFolded) {
+TEST_P(SearchTermCases, NeedsTwoCharactersOnceFoldedOrOneOfAnUnspacedScript) {
   EXPECT_EQ(IsSearchableTerm(GetParam().term), GetParam().searchable);
 }
 

@@ -61,7 +61,8 @@ std::string ProgramProcess::Stderr() const { return ReadOutput(m_stderr); }
 
 std::string ProgramSession::ProgramFolder() { return std::string(KEL_PROGRAM_DIR) + "/"; }
 
-ProgramSession::ProgramSession(bool with_accessibility) : m_accessibility(with_accessibility) {
+ProgramSession::ProgramSession(bool with_accessibility, const std::string& screen)
+    : m_accessibility(with_accessibility) {
   mkdir((m_folder.Path() + "run").c_str(), 0700);
   mkdir((m_folder.Path() + "data").c_str(), 0700);
   mkdir((m_folder.Path() + "config").c_str(), 0700);
@@ -77,7 +78,7 @@ ProgramSession::ProgramSession(bool with_accessibility) : m_accessibility(with_a
     int pipeFd[2];
     if (pipe(pipeFd) != 0) break;
     m_xvfb = Spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(pipeFd[1]), "-screen",
-                    "0", "1280x1024x24", "-nolisten", "tcp", "-ac", "-noreset"},
+                    "0", screen + "x24", "-nolisten", "tcp", "-ac", "-noreset"},
                    env, -1, -2, pipeFd[1]);
     close(pipeFd[1]);
     const std::string ready = ReadLine(pipeFd[0], 10000);

@@ -61,7 +61,8 @@ class ProgramSession {
  public:
   // with_accessibility: starts an AT-SPI bus in the session and lets the
   // program register with it (slower; only for the screen-reader tests).
-  explicit ProgramSession(bool with_accessibility = false);
+  // screen: the display's size, "WIDTHxHEIGHT".
+  explicit ProgramSession(bool with_accessibility = false, const std::string& screen = "1280x1024");
   ~ProgramSession();
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;

@@ -397,7 +397,7 @@ TEST_F(Searches, OneKanjiHeadingInTheRealBook) {
   EXPECT_EQ(Search(kCmdSearchHeadings, "\u4E8C"), "1 Treffer.");
   EXPECT_EQ(W().SearchHitEntries(), (std::vector<std::string>{"\u4E8C"}));
   fx.SendCommand(kCmdNextSearchHit);
-  EXPECT_EQ(W().TocTree->GetItemText(W().TocTree->GetSelection()).utf8_string(), "\u4E8C");
+  EXPECT_EQ(W().TocTree->ItemText(W().TocTree->GetSelection()), "\u4E8C");
 }
 
 TEST_F(Searches, JapaneseWordInTheRealBook) {

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 
 namespace {
 
+// While a book plays its position is written this often, besides at every
+// change of heading: a crash or a power cut loses no more listening.
+constexpr std::chrono::seconds kPlaceKeptEvery{30};
+
 bool NamesTheNcc(const std::string& document) {
   return document.find("ncc.html") != std::string::npos || document.find("NCC.HTML") != std::string::npos;
 }
@@ -29,14 +34,20 @@ bool NamesTheNcc(const std::string& document) {
 // The position file.
 
 void CFennick2Dlg::SavePosition() {
-  // 1. The player stops where the reader will come back to.
-  double position = 0.0;
-  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) {
-    controls->pause();
-    position = controls->get_currentPosition();
-  }
+  // 1. The player stops where the reader will come back to: inside the
+  //    phrase at the mark, also after a Stop, which went back to 0 s.
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->pause();
+  KeepPosition();
+}
+
+void CFennick2Dlg::KeepPosition() {
   // 2-7. A save that fails keeps what the file held for every book.
-  SavePositionRecord(BookInfo, PlaybackRecord(ParList, ParList.GetSelectionMark(), position));
+  SavePositionRecord(BookInfo, PlaybackRecord(ParList, ParList.GetSelectionMark(), ReadingTime()));
+  m_nextPlaceKept = std::chrono::steady_clock::now() + kPlaceKeptEvery;
+}
+
+void CFennick2Dlg::KeepPositionWhilePlaying() {
+  if (BookOpen && std::chrono::steady_clock::now() >= m_nextPlaceKept) KeepPosition();
 }
 
 void CFennick2Dlg::RestorePosition() {
@@ -65,7 +76,9 @@ void CFennick2Dlg::RestorePosition() {
         HighlightCurrentPhrase(ParList.GetItemText(row, par_col::kFragment));
         PageScriptsBusy = false;
       }
-      controls->put_currentPosition(position);
+      // A time from outside the phrase (kept by an older version after a
+      // Stop) would play the file from elsewhere under its mark.
+      controls->put_currentPosition(TimeForRow(row, position));
       if (AutoPlay) controls->play();
     }
   } else if (found == PositionLookup::kNoRecord) {

@@ -91,9 +91,10 @@ void CFennick2Dlg::LoadSettings() {
   }
   // 12.
   if (bar) bar->Refresh();
+  m_keptSettings = read ? SettingsLines(CurrentSettings()) : std::vector<std::string>{};
 }
 
-void CFennick2Dlg::SaveSettings() {
+SettingsValues CFennick2Dlg::CurrentSettings() const {
   SettingsValues values;
   values.options.PlaybackVolume = PlaybackVolume;
   values.options.PlaybackRate = PlaybackRate;
@@ -107,8 +108,21 @@ void CFennick2Dlg::SaveSettings() {
   values.languageIndex = LanguageIndex;
   values.global = GlobalSettings;
   values.zipTempFolder = ZipTempFolder;
+  return values;
+}
+
+void CFennick2Dlg::SaveSettings() {
+  const SettingsValues values = CurrentSettings();
+  m_keptSettings = SettingsLines(values);
   // A file that cannot be replaced stays as it was; nothing is reported.
   SaveSettingsFile(values, DataFolder);
+}
+
+void CFennick2Dlg::KeepChangedSettings() {
+  // Written as they change, not only at exit: a crash or a power cut then
+  // loses none of them.
+  if (m_closing || SettingsLines(CurrentSettings()) == m_keptSettings) return;
+  SaveSettings();
 }
 
 void CFennick2Dlg::ShowSettingsDialog() {

@@ -483,4 +483,63 @@ TEST(ReaderPathsProgram, StopThenACommandThatPlaysOnIsHeardFromTheStoppedPhraseW
   StopThenPlayOn(false);
 }
 
+// A pause the reader makes is theirs: a resume still pending from the panel
+// (F6 there and back, which leaves it paused) must not undo it when a menu
+// closes later.
+TEST(ReaderPathsProgram, TheReadersOwnPauseStaysPausedAfterTheHeadingPanelAndAMenu) {
+  PlayerRun run;
+  ASSERT_NO_FATAL_FAILURE(SeedAt(run, {true, false, true}, 0, 1));
+  ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 0, 1));
+  ASSERT_TRUE(run.Keys("F6"));
+  ASSERT_TRUE(FocusIs(run.Session(), kIdPanelTree)) << "the heading panel's tree focused";
+  ASSERT_TRUE(AudioStops(run)) << "the panel did not pause";
+  // F6 in the panel: back in the text view, with the main window's sound,
+  // and still paused.
+  run.Session().Run("xdotool key F6");
+  ASSERT_TRUE(FocusIs(run.Session(), kIdTextView)) << "back in the text view";
+  ASSERT_TRUE(AudioStops(run));
+  run.Audio().Clear();
+  EXPECT_FALSE(run.WaitForAudio(1.0, 2000)) << "back from the panel by F6, it played";
+  ASSERT_TRUE(run.Keys("space"));
+  ASSERT_TRUE(run.WaitForAudio(0.5)) << "Space did not play";
+  ASSERT_TRUE(run.Keys("space"));
+  ASSERT_TRUE(AudioStops(run)) << "Space did not pause";
+  ASSERT_TRUE(run.Keys("F10"));
+  // Esc closes the menu, and Esc again leaves the menu bar.
+  run.Session().Run("sleep 0.5; xdotool key Escape sleep 0.3 key Escape");
+  ASSERT_TRUE(FocusIs(run.Session(), kIdTextView)) << "the menu closed";
+  run.Audio().Clear();
+  EXPECT_FALSE(run.WaitForAudio(0.2, 3000)) << "the menu's close undid the reader's pause";
+  // A close request from outside goes unanswered once F10 and Esc have
+  // passed over the menu bar on the test's X server: the exit command ends
+  // the player.
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdExit)));
+  const auto status = run.Process()->WaitExit(20000);
+  EXPECT_TRUE(status && *status == 0) << run.Stderr();
+}
+
+// The hits of a heading search are headings to go to: the first jump, a
+// change of heading, must not take the second away, also after a search in
+// the text.
+TEST(ReaderPathsProgram, HeadingHitsAfterASearchInTheTextAreBothReachedByR) {
+  PlayerRun run;
+  ASSERT_NO_FATAL_FAILURE(SeedAt(run, {true, true, true}, 0, 1));
+  run.SetAnswers({"ok:river", "ok", "ok:chapter", "ok"});
+  ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 0, 1));
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdSearchText)));
+  ASSERT_TRUE(WaitUntil([&] { return run.Session().Prompts().size() >= 2; }, 20000));
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdSearchHeadings)));
+  ASSERT_TRUE(WaitUntil([&] { return run.Session().Prompts().size() >= 4; }, 20000));
+  for (const int heading : {1, 2}) {
+    SCOPED_TRACE("hit " + std::to_string(heading));
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys("r"));
+    std::string what;
+    EXPECT_GE(HeardOnceAfter(run, heading, 0, 4.0, &what), 0.0)
+        << "the hit's heading was not heard; " << what;
+  }
+  ASSERT_TRUE(run.Keys("space"));
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
 }  // namespace

@@ -89,6 +89,9 @@ void CFennick2Dlg::RestorePosition() {
     TextView->Navigate(ParList.GetItemText(0, par_col::kDocument));
     ParList.SetItemState(0, kRowSelected, kRowSelected);
   }
+  // Just restored, the place needs no writing yet: it is written after
+  // half a minute of playing, or at the next change of heading.
+  m_nextPlaceKept = std::chrono::steady_clock::now() + kPlaceKeptEvery;
   // 6.
   FocusStartControl();
 }

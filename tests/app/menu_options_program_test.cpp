@@ -1,21 +1,26 @@
 // The check and radio items of the menus chosen as a reader chooses them:
 // F10, the arrow keys and Return in the open menu, each step read over
 // AT-SPI as a screen reader tells it. The tick is read back, and the effect
-// heard: the four kinds skipped in a book made for it (and in the real book
-// with them, when it is there), automatic playback off stopping at the
+// heard: the four kinds skipped in a book made for it and in the real book
+// with them (when it is there), automatic playback off stopping at the
 // heading's end, the mark styles and the languages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "player/app/control_ids.h"
 #include "player/app/ui_texts.h"
+#include "player/book/book_table.h"
+#include "support/book_reading.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
 #include "support/gui_program_runner.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -268,6 +273,109 @@ TEST_F(MenuOptionsProgram, TheMarkStylesAndTheLanguagesChosenFromTheMenuShowThei
   ASSERT_NO_FATAL_FAILURE(Choose({Shown(UiTexts[100]), Shown(UiTexts[112]), "Deutsch"}));
   EXPECT_EQ(Ticks(session, {"English", "Deutsch"}, "01"), "01");
   LoadGermanTexts();
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
+// The real book with all four kinds: the skip items chosen from the menu,
+// each kind's phrase is left out between the phrases around it. Each place
+// is reached by a bookmark kept at the phrase before it.
+TEST(MenuOptionsRealBook, TheFourKindsAreSkippedInTheRealBookThatHasThem) {
+  const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/mountains-skip-en-win1252/";
+  if (!std::filesystem::exists(folder + "ncc.html")) GTEST_SKIP() << "no book at " << folder;
+  BookReading reading;
+  ASSERT_EQ(reading.Read(folder), 1);
+  const BookTable& rows = reading.parList;
+  const auto cell = [&](int row, int column) { return rows.GetItemText(row, column); };
+  // For each kind, a run of phrases the reader may skip, one of them of
+  // that kind, between two plain phrases of one heading and file.
+  struct Place {
+    std::string kind;
+    int first, last;
+  };
+  std::vector<Place> places;
+  const auto skippable = [&](int r) { return !cell(r, par_col::kSkip).empty(); };
+  for (const char* kind : {"sidebar", "prodnote", "footnote", "pagenumber"}) {
+    for (int row = 1; row + 1 < rows.GetItemCount() && places.size() < 4; ++row) {
+      if (cell(row, par_col::kSkip).find(kind) == std::string::npos) continue;
+      int first = row, last = row;
+      const std::string heading = cell(row, par_col::kTreeId), audio = cell(row, par_col::kAudio);
+      const auto ours = [&](int r) {
+        return cell(r, par_col::kTreeId) == heading && cell(r, par_col::kAudio) == audio;
+      };
+      while (first > 0 && skippable(first - 1) && ours(first - 1)) --first;
+      while (last + 1 < rows.GetItemCount() && skippable(last + 1) && ours(last + 1)) ++last;
+      if (first == 0 || last + 1 >= rows.GetItemCount() || !ours(first - 1) || !ours(last + 1)) continue;
+      places.push_back({kind, first, last});
+      break;
+    }
+  }
+  ASSERT_EQ(places.size(), 4u) << "the book has a phrase of each kind between plain ones";
+
+  // What the book's audio files sound like, decoded at the rate the
+  // comparisons use.
+  TempFolder decoded;
+  for (const Place& place : places) {
+    const std::string audio = cell(place.first, par_col::kAudio);
+    if (std::filesystem::exists(decoded.Path() + audio + ".wav")) continue;
+    const std::string command = "lame --quiet --decode '" + folder + audio + "' '" + decoded.Path() +
+                                "full.wav' && sox '" + decoded.Path() + "full.wav' -r 22050 -c 1 '" +
+                                decoded.Path() + audio + ".wav'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  spoken_book::Written sources;
+  sources.folder = decoded.Path();
+  const auto heardAt = [&](const std::vector<int16_t>& heard, int row) {
+    const double begin = std::atof(cell(row, par_col::kBegin).c_str());
+    const double end = std::atof(cell(row, par_col::kEnd).c_str());
+    const std::vector<int16_t> source =
+        audio_fixtures::Quartered(spoken_book::SourceSamples(sources, cell(row, par_col::kAudio), kRate));
+    const double within = static_cast<double>(heard.size()) / kRate - 0.5;
+    if (within < 0.5) return -1.0;
+    return audio_fixtures::SnippetHeardAt(audio_fixtures::Quartered(heard), source, begin + 0.1, within,
+                                          kRate / 4, std::min(0.8, end - begin - 0.2));
+  };
+
+  PlayerRun run{/*in_own_mount_namespace=*/false, /*with_accessibility=*/true};
+  SeededReader reader;
+  reader.lastBook = folder;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
+  std::vector<std::string> marks;
+  for (const Place& place : places) {
+    const std::vector<std::string> key = {reading.info.date,     reading.info.identifier,
+                                          reading.info.title,    reading.info.setInfo,
+                                          reading.info.tocItems, reading.info.totalTime};
+    marks.insert(marks.end(), key.begin(), key.end());
+    marks.insert(marks.end(), {place.kind, cell(place.first - 1, par_col::kBegin) + "000",
+                               cell(place.first - 1, par_col::kTreeId), std::to_string(place.first - 1)});
+  }
+  ASSERT_TRUE(run.WriteDataFile("MResume.rv", marks));
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(run.Keys("alt+l"));
+  ASSERT_TRUE(run.WaitForAudio(1.5)) << run.Diagnosis();
+  LoadGermanTexts();
+  for (int text : {137, 138, 136, 139}) {
+    std::string where;
+    ASSERT_TRUE(ChooseInMenu(run, {Shown(UiTexts[101]), Shown(UiTexts[127]), Shown(UiTexts[text])}, &where))
+        << where;
+  }
+  EXPECT_EQ(
+      Ticks(run.Session(),
+            {Shown(UiTexts[137]), Shown(UiTexts[138]), Shown(UiTexts[136]), Shown(UiTexts[139])}, "1111"),
+      "1111");
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.kind);
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys("m"));
+    ASSERT_TRUE(WaitUntil([&] { return heardAt(run.Audio().Samples(), place.last + 1) >= 0; }, 60000, 500))
+        << "the phrase after the " << place.kind << " was not heard";
+    const std::vector<int16_t> heard = run.Audio().Samples();
+    EXPECT_GE(heardAt(heard, place.first - 1), 0.0) << "the phrase before it was not heard";
+    for (int row = place.first; row <= place.last; ++row)
+      EXPECT_LT(heardAt(heard, row), 0.0)
+          << "row " << row << " (" << cell(row, par_col::kSkip) << ") was heard";
+  }
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdPauseContinue)));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }
 

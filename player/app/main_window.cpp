@@ -299,12 +299,23 @@ void CFennick2Dlg::BindMessageMap() {
   for (const auto& entry : kCommandMap) {
     const Handler handler = entry.handler;
     Bind(
-        wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, entry.id);
+        wxEVT_MENU,
+        [this, handler](wxCommandEvent& event) {
+          UndoToolkitTick(event);
+          (this->*handler)();
+          KeepChangedSettings();
+        },
+        entry.id);
   }
   for (const auto& entry : kButtonMap) {
     const Handler handler = entry.handler;
     Bind(
-        wxEVT_BUTTON, [this, handler](wxCommandEvent&) { (this->*handler)(); }, entry.id);
+        wxEVT_BUTTON,
+        [this, handler](wxCommandEvent&) {
+          (this->*handler)();
+          KeepChangedSettings();
+        },
+        entry.id);
   }
   Bind(
       wxEVT_MENU, [this](wxCommandEvent& event) { ToggleCdDrive(event.GetId()); }, kCmdCdDriveFirst,
@@ -313,6 +324,18 @@ void CFennick2Dlg::BindMessageMap() {
   Bind(wxEVT_CLOSE_WINDOW, &CFennick2Dlg::OnCloseWindow, this);
   m_client->Bind(wxEVT_PAINT, &CFennick2Dlg::OnFirstPaint, this);
   m_client->Bind(wxEVT_SIZE, &CFennick2Dlg::OnSize, this);
+}
+
+void CFennick2Dlg::UndoToolkitTick(const wxCommandEvent& event) {
+  // A check item chosen in the open menu has had its tick turned by the
+  // toolkit before its command comes; by a key or from another program it
+  // has not. The commands decide from the tick as the reader saw it, so
+  // the toolkit's turn is taken back first and every way of choosing does
+  // the same. (A radio item cannot be unticked; its command ticks it.)
+  if (!wxDynamicCast(event.GetEventObject(), wxMenu)) return;
+  wxMenuBar* bar = GetMenuBar();
+  wxMenuItem* item = bar ? bar->FindItem(event.GetId()) : nullptr;
+  if (item && item->GetKind() == wxITEM_CHECK) item->Check(!item->IsChecked());
 }
 
 bool CFennick2Dlg::OnInitDialog() {

@@ -39,6 +39,7 @@
 #include <wx/timer.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,11 +57,13 @@
 #include "player/book/book_info.h"
 #include "player/book/book_table.h"
 
+struct SettingsValues;
 class wxAcceleratorTable;
 namespace ini {
 class Profile;
 }
 class wxBitmapButton;
+class wxCommandEvent;
 class wxKeyEvent;
 class wxMenuEvent;
 class wxContextMenuEvent;
@@ -235,6 +238,11 @@ class CFennick2Dlg : public wxFrame {
   // reader (NoteSave).
   bool SavePosition();
   void RestorePosition();
+  // The position written while the book stays open (SavePosition without
+  // its pause): at every change of heading, and every half minute of
+  // playing through KeepPositionWhilePlaying (timer 2).
+  bool KeepPosition();
+  void KeepPositionWhilePlaying();
   bool SaveBookmarks();
   void LoadBookmarks();
   // The control StartFocus names gets the focus.
@@ -392,8 +400,12 @@ class CFennick2Dlg : public wxFrame {
   // ======================================================================
   // main_window_settings.cpp (settings file and dialog)
   // ======================================================================
-  void LoadSettings();        // init step 17
-  bool SaveSettings();        // ExitPlayer; false when the file was not stored
+  void LoadSettings();  // init step 17
+  bool SaveSettings();  // ExitPlayer; false when the file was not stored
+  // Writes the settings when they differ from what was last read or
+  // written; after every command, and when the popup panel closes.
+  void KeepChangedSettings();
+  SettingsValues CurrentSettings() const;
   void ShowSettingsDialog();  // 33032
   // The global settings the frame reads, until it reads GlobalSettings itself.
   bool AlwaysShowTreeSetting() const;       // the tree is docked (fixed for the run)
@@ -442,6 +454,16 @@ class CFennick2Dlg : public wxFrame {
   // (PlaybackRate follows).
   void SetPlayerVolume(int volume);
   void SetPlayerRate(double rate);
+  // The place of the reading position, one rule for all that keeps or
+  // resumes it. ReadingTime: where the player stands in the phrase at the
+  // selection mark, or that phrase's clip begin when it stands nowhere in
+  // it (after the reader's Stop, at the end of its file). TimeForRow: a
+  // stored time for that row, kept inside its clip, else the clip's begin.
+  // PlayOn: plays on; after the reader's Stop the phrase at the reading
+  // position starts again from its clip with the playback loop following.
+  double ReadingTime();
+  double TimeForRow(int row, double stored);
+  void PlayOn();
   // The player's events: the play button shows the pause symbol while it
   // plays; errors are taken off its queue without a word.
   void OnPlayStateChange(int newState);
@@ -579,6 +601,7 @@ class CFennick2Dlg : public wxFrame {
 
  private:
   void BindMessageMap();
+  void UndoToolkitTick(const wxCommandEvent& event);
   void OnCloseWindow(wxCloseEvent& event);
   void OnFirstPaint(wxPaintEvent& event);
   void OnSize(wxSizeEvent& event);
@@ -638,6 +661,13 @@ class CFennick2Dlg : public wxFrame {
   void JumpToRowPhrase(BookTable& table, bool parIdMatches);
   void UpdatePageMenu();
   void StepGroup(int step);
+
+  // main_window_settings.cpp: the settings' lines as last read or written.
+  std::vector<std::string> m_keptSettings;
+
+  // main_window_resume.cpp: the next moment of playing at which the
+  // position is written again.
+  std::chrono::steady_clock::time_point m_nextPlaceKept{};
 
   // main_window_transport.cpp
   void BindTransportEvents();

@@ -47,15 +47,10 @@ std::vector<std::string> CFennick2Dlg::BookmarkEntries() const {
 void CFennick2Dlg::SetBookmark() {
   // 1.
   if (!BookOpen) return;
-  // 2. The time: empty once the media has ended.
-  std::string time;
-  if (MediaPlayer.get_playState() != COcx1_player::kMediaEnded) {
-    double position = 0;
-    if (auto* controls = MediaPlayer.get_controls()) position = controls->get_currentPosition();
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", position);
-    time = text;
-  }
+  // 2. The time inside the phrase being heard; after a Stop or the end of
+  //    the media, which leave the player outside it, the phrase's begin.
+  char time[64];
+  std::snprintf(time, sizeof time, "%f", ReadingTime());
   // 3. and 4.
   const std::string row = std::to_string(ParList.GetSelectionMark());
   const int heading = HeadingList.GetSelectionMark();
@@ -69,6 +64,8 @@ void CFennick2Dlg::SetBookmark() {
   WalkStates states = ReadStates(GetMenuBar());
   WalkAdded(states);
   WriteStates(GetMenuBar(), states);
+  // Kept at once: a crash must not lose it.
+  SaveBookmarks();
 }
 
 void CFennick2Dlg::JumpToBookmark(const RowChange& change) {
@@ -84,9 +81,10 @@ void CFennick2Dlg::JumpToBookmark(const RowChange& change) {
   // its selection has started, as a stored position does.
   if (row < 0 || row >= ParList.GetItemCount()) return;
   SelectParRow(row);
-  // 5. From the bookmark's time.
+  // 5. From the bookmark's time, which an older version may have kept
+  //    outside the phrase (0 s after a Stop, none at the media's end).
   if (MediaPlayer.get_playState() != COcx1_player::kMediaEnded)
-    if (auto* controls = MediaPlayer.get_controls()) controls->put_currentPosition(position);
+    if (auto* controls = MediaPlayer.get_controls()) controls->put_currentPosition(TimeForRow(row, position));
 }
 
 void CFennick2Dlg::SelectBookmarkFromPanel() {
@@ -150,6 +148,8 @@ void CFennick2Dlg::DeleteBookmark() {
   WalkStates states = ReadStates(GetMenuBar());
   WalkDeleted(static_cast<int>(kept.size()), states);
   WriteStates(GetMenuBar(), states);
+  // Gone at once: a crash must not bring it back.
+  SaveBookmarks();
 }
 
 void CFennick2Dlg::ShowBookmarkPanel() {

@@ -72,8 +72,8 @@ void CFennick2Dlg::NextPage() {
   ForceSeek = true;
   // 3. At the last page the selection stays.
   if (mark < PageList.GetItemCount() - 1) SelectRowAlone(PageList, mark + 1);
-  // 4.
-  if (controls) controls->play();
+  // 4. After the reader's Stop the phrase plays again, not the file from 0 s.
+  PlayOn();
   // 5.
   UpdatePageMenu();
 }
@@ -85,7 +85,7 @@ void CFennick2Dlg::PreviousPage() {
   ForceSeek = true;
   // At the first page the selection stays.
   if (mark > 0) SelectRowAlone(PageList, mark - 1);
-  if (controls) controls->play();
+  PlayOn();
   UpdatePageMenu();
 }
 
@@ -122,12 +122,12 @@ bool CFennick2Dlg::GoToPageText(const std::string& pageText) {
     // The page plays, as after the other page commands: a page within the
     // file already loaded is only sought to, and the player would stay
     // paused there.
-    if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->play();
+    PlayOn();
     return true;
   }
   // 3.3
   prompts::ShowMessage(this, UiTexts[36], UiTexts[37], wxOK | wxICON_EXCLAMATION);
-  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->play();
+  PlayOn();
   return false;
 }
 
@@ -145,7 +145,7 @@ void CFennick2Dlg::StepGroup(int step) {
   // Before the first group has been chosen, the next one is the first.
   const int next = step > 0 ? mark + 1 : mark - 1;
   if (next >= 0 && next < DivList.GetItemCount()) SelectRowAlone(DivList, next);
-  if (controls) controls->play();
+  PlayOn();
 }
 
 void CFennick2Dlg::SelectGroupFromPanel(int entry) {

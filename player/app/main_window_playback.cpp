@@ -305,6 +305,9 @@ void CFennick2Dlg::GoToHeading() {
   // 7. Keep HeadingList on the heading.
   if (index >= 0 && index < HeadingList.GetItemCount())
     HeadingList.SetItemState(index, kRowSelected, kRowSelected);
+  // The new heading is where a crash would resume; not while a book opens,
+  // whose own place is still being restored.
+  if (m_opening == 0) KeepPosition();
 }
 
 void CFennick2Dlg::ClearSearchHits() {
@@ -388,6 +391,7 @@ void CFennick2Dlg::OnWatchTimer() {
       COcx1_player::IWMPControls* controls = MediaPlayer.get_controls();
       if (COcx1_player::IWMPSettings* settings = MediaPlayer.get_settings())
         PlaybackVolume = settings->get_volume();
+      KeepPositionWhilePlaying();
       if (controls && ClipEnd <= controls->get_currentPosition()) {
         const int mark = ParList.GetSelectionMark();
         if (ParList.GetItemText(mark + 1, par_col::kTreeId) == ParList.GetItemText(mark, par_col::kTreeId)) {

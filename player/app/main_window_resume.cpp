@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@
 
 namespace {
 
+// While a book plays its position is written this often, besides at every
+// change of heading: a crash or a power cut loses no more listening.
+constexpr std::chrono::seconds kPlaceKeptEvery{30};
+
 bool NamesTheNcc(const std::string& document) {
   return document.find("ncc.html") != std::string::npos || document.find("NCC.HTML") != std::string::npos;
 }
@@ -30,16 +35,22 @@ bool NamesTheNcc(const std::string& document) {
 // The position file.
 
 bool CFennick2Dlg::SavePosition() {
-  // 1. The player stops where the reader will come back to.
-  double position = 0.0;
-  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) {
-    controls->pause();
-    position = controls->get_currentPosition();
-  }
+  // 1. The player stops where the reader will come back to: inside the
+  //    phrase at the mark, also after a Stop, which went back to 0 s.
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->pause();
+  return KeepPosition();
+}
+
+bool CFennick2Dlg::KeepPosition() {
   // 2-7. A save that fails keeps what the file held for every book.
   int error = 0;
-  SavePositionRecord(BookInfo, PlaybackRecord(ParList, ParList.GetSelectionMark(), position), &error);
+  SavePositionRecord(BookInfo, PlaybackRecord(ParList, ParList.GetSelectionMark(), ReadingTime()), &error);
+  m_nextPlaceKept = std::chrono::steady_clock::now() + kPlaceKeptEvery;
   return NoteSave(StoredItem::kPlace, PositionFilePath(), error);
+}
+
+void CFennick2Dlg::KeepPositionWhilePlaying() {
+  if (BookOpen && std::chrono::steady_clock::now() >= m_nextPlaceKept) KeepPosition();
 }
 
 void CFennick2Dlg::RestorePosition() {
@@ -73,7 +84,9 @@ void CFennick2Dlg::RestorePosition() {
         HighlightCurrentPhrase(ParList.GetItemText(row, par_col::kFragment));
         PageScriptsBusy = false;
       }
-      controls->put_currentPosition(position);
+      // A time from outside the phrase (kept by an older version after a
+      // Stop) would play the file from elsewhere under its mark.
+      controls->put_currentPosition(TimeForRow(row, position));
       if (AutoPlay) controls->play();
     }
   } else if (found == PositionLookup::kNoRecord) {
@@ -84,6 +97,9 @@ void CFennick2Dlg::RestorePosition() {
     ShowBookPage(ParList.GetItemText(0, par_col::kDocument));
     ParList.SetItemState(0, kRowSelected, kRowSelected);
   }
+  // Just restored, the place needs no writing yet: it is written after
+  // half a minute of playing, or at the next change of heading.
+  m_nextPlaceKept = std::chrono::steady_clock::now() + kPlaceKeptEvery;
   // 6.
   FocusStartControl();
 }

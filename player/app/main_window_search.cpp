@@ -101,7 +101,13 @@ void CFennick2Dlg::RunSearch(SearchKind kind) {
   // 8.
   if (SearchHitList.GetItemCount() == 0) return;
   menu->Enable(kCmdNextSearchHit, true);
-  if (kind == SearchKind::kHeadings) return;
+  // A change of heading ends the hits of a search in the text, which lie in
+  // the heading left; the hits of a heading search are headings to go to,
+  // and stay until the next search.
+  if (kind == SearchKind::kHeadings) {
+    InTextSearchActive = false;
+    return;
+  }
   SearchTerm = term;
   HighlightSearchTerm(SearchTerm);
   InTextSearchActive = kind == SearchKind::kText;

@@ -91,9 +91,10 @@ void CFennick2Dlg::LoadSettings() {
   }
   // 12.
   if (bar) bar->Refresh();
+  m_keptSettings = read ? SettingsLines(CurrentSettings()) : std::vector<std::string>{};
 }
 
-bool CFennick2Dlg::SaveSettings() {
+SettingsValues CFennick2Dlg::CurrentSettings() const {
   SettingsValues values;
   values.options.PlaybackVolume = PlaybackVolume;
   values.options.PlaybackRate = PlaybackRate;
@@ -107,10 +108,25 @@ bool CFennick2Dlg::SaveSettings() {
   values.languageIndex = LanguageIndex;
   values.global = GlobalSettings;
   values.zipTempFolder = ZipTempFolder;
-  // A file that cannot be replaced stays as it was.
+  return values;
+}
+
+bool CFennick2Dlg::SaveSettings() {
+  const SettingsValues values = CurrentSettings();
+  // A file that cannot be replaced stays as it was; the reader is told, and
+  // the next change tries again.
   int error = 0;
   SaveSettingsFile(values, DataFolder, &error);
-  return NoteSave(StoredItem::kSettings, DataFolder + kSettingsFileName, error);
+  const bool stored = NoteSave(StoredItem::kSettings, DataFolder + kSettingsFileName, error);
+  if (stored) m_keptSettings = SettingsLines(values);
+  return stored;
+}
+
+void CFennick2Dlg::KeepChangedSettings() {
+  // Written as they change, not only at exit: a crash or a power cut then
+  // loses none of them.
+  if (m_closing || SettingsLines(CurrentSettings()) == m_keptSettings) return;
+  SaveSettings();
 }
 
 void CFennick2Dlg::ShowSettingsDialog() {

@@ -8,6 +8,9 @@
 #include <wx/menu.h>
 #include <wx/slider.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/prompts.h"
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
@@ -83,6 +86,9 @@ void CFennick2Dlg::OnPlayerError() {
 // Pause, stop, mute, winding.
 
 void CFennick2Dlg::TogglePause() {
+  // The reader's own play or pause is what they chose: a resume still
+  // pending from a panel or a menu must not undo it later.
+  ResumePending = false;
   const int state = MediaPlayer.get_playState();
   if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) {
     switch (state) {
@@ -90,11 +96,7 @@ void CFennick2Dlg::TogglePause() {
         controls->pause();
         break;
       case COcx1_player::kStopped:
-        if (m_readerStopped && BookOpen) {
-          ContinueAfterStop();
-          break;
-        }
-        controls->play();
+        PlayOn();
         break;
       case COcx1_player::kPaused:
       case COcx1_player::kMediaEnded:
@@ -130,6 +132,37 @@ void CFennick2Dlg::ContinueAfterStop() {
     SelectParRow(mark);
   }
   if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->play();
+}
+
+void CFennick2Dlg::PlayOn() {
+  if (m_readerStopped && BookOpen && MediaPlayer.get_playState() == COcx1_player::kStopped) {
+    ContinueAfterStop();
+    return;
+  }
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->play();
+}
+
+double CFennick2Dlg::ReadingTime() {
+  const int mark = ParList.GetSelectionMark();
+  const std::string audio = ParList.GetItemText(mark, par_col::kAudio);
+  const int state = MediaPlayer.get_playState();
+  // A stopped player stands at 0 s, an ended one past the clip: neither is
+  // in the phrase.
+  const bool holdsClip = !audio.empty() &&
+                         (state == COcx1_player::kPlaying || state == COcx1_player::kPaused) &&
+                         MediaPlayer.get_URL() == BookFolder + audio;
+  double position = 0.0;
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls())
+    position = controls->get_currentPosition();
+  return transport::TimeInClip(position, std::atof(ParList.GetItemText(mark, par_col::kBegin).c_str()),
+                               std::atof(ParList.GetItemText(mark, par_col::kEnd).c_str()), holdsClip);
+}
+
+double CFennick2Dlg::TimeForRow(int row, double stored) {
+  // A phrase without audio has no clip to hold the time to.
+  if (ParList.GetItemText(row, par_col::kAudio).empty()) return stored;
+  return transport::TimeInClip(stored, std::atof(ParList.GetItemText(row, par_col::kBegin).c_str()),
+                               std::atof(ParList.GetItemText(row, par_col::kEnd).c_str()), true);
 }
 
 void CFennick2Dlg::ToggleMute() {
@@ -282,7 +315,11 @@ void CFennick2Dlg::ChooseHighlightColour(int id, uint32_t initial) {
 
 void CFennick2Dlg::PausePlaybackForPanel() { PauseForPanel(m_interruptible, AutoPlay, ResumePending); }
 
-void CFennick2Dlg::ResumePlayback() { ResumeAfterPanel(m_interruptible, ResumePending); }
+void CFennick2Dlg::ResumePlayback() {
+  ResumeAfterPanel(m_interruptible, ResumePending);
+  // The panel's sliders change the volume and the speed.
+  KeepChangedSettings();
+}
 
 void CFennick2Dlg::MenuInterruption(bool menuClosed) {
   OnMenuInterruption(m_interruptible, AutoPlay, ResumePending, menuClosed);

@@ -50,4 +50,9 @@ bool ColorToHtml(uint32_t color, char* buffer, size_t size) {
   return written > 0 && static_cast<size_t>(written) < size;
 }
 
+double TimeInClip(double position, double clipBegin, double clipEnd, bool playerHoldsClip) {
+  if (playerHoldsClip && position >= clipBegin && position <= clipEnd) return position;
+  return clipBegin;
+}
+
 }  // namespace transport

@@ -37,6 +37,13 @@ std::optional<double> WoundPosition(double position, double duration, bool forwa
 int VolumeSliderPosition(int volume);
 int SpeedSliderPosition(double rate);
 
+// The time a place is kept at (the exit's save, a bookmark) and resumed
+// from: a position inside the phrase's clip stays; anything else (the
+// player stopped, its file ended or another file, a stored time from
+// outside the clip) becomes the clip's begin, so that the phrase is heard
+// from its start and not the file from 0 s.
+double TimeInClip(double position, double clipBegin, double clipEnd, bool playerHoldsClip);
+
 // A colour whose lowest byte is red, the next green and the next blue, as
 // "#rrggbb" with lower-case hex digits into buffer (8 characters are enough);
 // false when the buffer is too small for the text and its end.

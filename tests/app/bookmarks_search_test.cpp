@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,29 +162,62 @@ TEST_F(Bookmarks, PickingTheCurrentBookmarkAgainDoesNotJump) {
   EXPECT_TRUE(Enabled(kCmdDeleteBookmark));
 }
 
-TEST_F(Bookmarks, SetAfterTheMediaEndedJumpsToPositionZero) {
+// A player that stands outside the phrase at the reading position (the
+// media ended, or the reader's Stop, which goes back to the file's start)
+// keeps the phrase's own begin in the bookmark, and the jump plays the
+// phrase, not the file from 0 s. The bookmark file holds it at once.
+TEST_F(Bookmarks, SetAfterTheMediaEndedOrAStopKeepsThePhrasesBeginAndItsJumpPlaysThePhrase) {
   Open(SharedStandardBook());
   const Written& book = SharedStandardBook();
-  // The last phrase of the book plays to the end of its file. The playback
-  // loop's timers are stopped first, so that nothing moves on at the end:
-  // the media stays ended, the player stopped at 0 on the last phrase.
-  GoTo(book.ParRow(3, 1));
-  W().KillPlaybackTimers();
-  ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kStopped; }, 20000))
-      << "the last phrase did not play to its end";
-  ASSERT_EQ(Mark(), book.ParRow(3, 1));
-  fx.SendCommand(kCmdSetBookmark);
-  ASSERT_EQ(W().BookmarkList.GetItemCount(), 1);
-  // No time, or the time of a player stopped at 0: either reads as 0.
-  EXPECT_EQ(std::atof(W().BookmarkList.GetItemText(0, bookmark_col::kTime).c_str()), 0.0);
-  GoTo(book.ParRow(0, 1));
+  const struct {
+    const char* name;
+    int row;
+    std::function<void()> leave;  // leaves the player outside the phrase
+  } cases[] = {
+      {"the media ended", book.ParRow(3, 1),
+       [&] {
+         // The playback loop's timers are stopped first, so that nothing
+         // moves on at the end: the media stays ended on the last phrase.
+         W().KillPlaybackTimers();
+         ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kStopped; }, 20000))
+             << "the last phrase did not play to its end";
+       }},
+      {"the reader's Stop", book.ParRow(2, 1), [&] { fx.ClickButton(kIdButtonStop); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    W().BookmarkList.DeleteAllItems();
+    GoTo(c.row);
+    ASSERT_NO_FATAL_FAILURE(c.leave());
+    ASSERT_EQ(Mark(), c.row);
+    fx.SendCommand(kCmdSetBookmark);
+    ASSERT_EQ(W().BookmarkList.GetItemCount(), 1);
+    const double begin = std::atof(W().ParList.GetItemText(c.row, par_col::kBegin).c_str());
+    EXPECT_NEAR(std::atof(W().BookmarkList.GetItemText(0, bookmark_col::kTime).c_str()), begin, 0.001);
+    // Written at once, not only when the book closes.
+    const std::vector<std::string> file = ReadScrambledLines(DataFolder + "MResume.rv");
+    ASSERT_GE(file.size(), 10u);
+    EXPECT_NEAR(std::atof(file[file.size() - 3].c_str()), begin, 0.001) << "the bookmark file's time";
+    GoTo(book.ParRow(0, 1));
+    W().CurrentBookmark = -1;
+    fx.SendCommand(kCmdNextBookmark);
+    EXPECT_EQ(Mark(), c.row);
+    ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 10000));
+    EXPECT_GE(W().MediaPlayer.get_controls()->get_currentPosition(), begin - 0.05)
+        << "played from the file's start, not from the phrase";
+  }
+}
+
+// A bookmark stored by an older version after a Stop holds 0 s: its jump
+// plays its phrase all the same.
+TEST_F(Bookmarks, AStoredTimeOutsideThePhraseJumpsToThePhrasesBegin) {
+  Open(SharedStandardBook());
+  const Written& book = SharedStandardBook();
+  const int row = book.ParRow(2, 1);
+  W().BookmarkList.AppendRow({"Chapter three.", "0.000000", "2", std::to_string(row)});
   fx.SendCommand(kCmdNextBookmark);
-  EXPECT_EQ(Heading(), 3);
-  EXPECT_EQ(Mark(), book.ParRow(3, 1));
-  EXPECT_LT(W().MediaPlayer.get_controls()->get_currentPosition(), 0.3);
-  ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 10000));
-  EXPECT_LT(W().MediaPlayer.get_controls()->get_currentPosition(), book.clips[3][1].Begin())
-      << "played from the file's start, not from the phrase";
+  EXPECT_EQ(Mark(), row);
+  EXPECT_NEAR(W().MediaPlayer.get_controls()->get_currentPosition(), book.clips[2][1].Begin(), 0.05);
 }
 
 TEST_F(Bookmarks, KeptInTheirOrderWhenTheBookOpensAgainAndResumeAtTheirTime) {
@@ -398,6 +432,29 @@ TEST_F(Searches, OneKanjiHeadingInTheRealBook) {
   EXPECT_EQ(W().SearchHitEntries(), (std::vector<std::string>{"\u4E8C"}));
   fx.SendCommand(kCmdNextSearchHit);
   EXPECT_EQ(W().TocTree->ItemText(W().TocTree->GetSelection()), "\u4E8C");
+}
+
+TEST_F(Searches, HeadingHitsAfterASearchInTheTextAreAllReached) {
+  Open(SearchBook());
+  const Written& book = SearchBook();
+  ASSERT_EQ(Search(kCmdSearchText, "needle"), "4 Treffer.");
+  ASSERT_EQ(Search(kCmdSearchHeadings, "chapter"), "2 Treffer.");
+  // Each jump changes the heading; the heading hits stay for the next one.
+  fx.SendCommand(kCmdNextSearchHit);
+  EXPECT_EQ(Heading(), 1);
+  EXPECT_EQ(W().SearchHitList.GetItemCount(), 2);
+  EXPECT_EQ(HitStates(), (std::vector<bool>{true, false}));
+  fx.SendCommand(kCmdNextSearchHit);
+  EXPECT_EQ(Heading(), 2);
+  EXPECT_EQ(Mark(), book.ParRow(2, 0));
+  EXPECT_EQ(HitStates(), (std::vector<bool>{false, true}));
+  fx.SendCommand(kCmdPreviousSearchHit);
+  EXPECT_EQ(Heading(), 1);
+  // The in-text search again: its hits end with the heading, as before.
+  W().SelectHeadingById(0);
+  ASSERT_EQ(Search(kCmdSearchText, "needle"), "4 Treffer.");
+  W().SelectHeadingById(1);
+  EXPECT_EQ(W().SearchHitList.GetItemCount(), 0);
 }
 
 TEST_F(Searches, JapaneseWordInTheRealBook) {

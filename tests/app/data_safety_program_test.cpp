@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "player/book/scrambled_file.h"
+#include "support/book_spoken_book.h"
 #include "support/book_spoken_fixture.h"
 #include "support/gui_program_runner.h"
 #include "support/temp_folder.h"
@@ -366,4 +368,54 @@ TEST(DataSafetyProgram, PlayerKeepsWorkingWhenTheBooksFilesFail) {
     EXPECT_TRUE(spoken_fixture::FindRecord(spoken_fixture::Records(run.ReadDataFile("AResume.rv"), 9),
                                            book.KeyLines()));
   }
+}
+
+// The reading state is written as it changes: a kill -9 after a bookmark,
+// a change of the volume and more than half a minute of listening keeps the
+// bookmark, the volume and a place at least half a minute into the reading.
+TEST(DataSafetyProgram, AKillAfterABookmarkAndHalfAMinuteOfListeningKeepsThemAll) {
+  static const spoken_book::Written book = [] {
+    spoken_book::Book b;
+    b.title = "Long listening";
+    b.identifier = "kel-long-0001";
+    std::vector<std::string> phrases = {"Long listening."};
+    for (int i = 1; i <= 12; ++i)
+      phrases.push_back("Sentence " + std::to_string(i) +
+                        " of the long chapter goes on slowly, word after word, for a good while more.");
+    b.headings = {{1, phrases, "long.mp3"}};
+    return spoken_book::Write(spoken_book::SharedBooks().Path() + "long/", b);
+  }();
+  ASSERT_GT(book.clips[0].back().End(), 50.0) << "the chapter is too short to listen half a minute";
+  PlayerRun run;
+  SeededReader reader;
+  reader.lastBook = book.folder;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  ASSERT_TRUE(run.Keys("alt+l"));
+  ASSERT_TRUE(run.WaitForAudio(3.0)) << run.Diagnosis();
+  ASSERT_TRUE(run.Keys("ctrl+m shift+l"));
+  // The bookmark and the volume are in their files before any close.
+  EXPECT_TRUE(WaitUntil([&] { return run.ReadDataFile("MResume.rv").size() == 10u; }, 10000))
+      << "the bookmark was not written";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const Lines settings = run.ReadDataFile("Settings.rv");
+        return !settings.empty() && settings.front() == "40";
+      },
+      10000))
+      << "the volume was not written";
+  ASSERT_TRUE(run.WaitForAudio(33.0)) << run.Diagnosis();
+  ASSERT_TRUE(run.Kill());
+
+  const Lines marks = run.ReadDataFile("MResume.rv");
+  ASSERT_EQ(marks.size(), 10u) << "the bookmark was lost";
+  EXPECT_EQ(marks[8], "0");
+  const Lines settings = run.ReadDataFile("Settings.rv");
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings.front(), "40") << "the volume was lost";
+  const Lines place = run.ReadDataFile("AResume.rv");
+  ASSERT_EQ(place.size(), 9u) << "no place was kept";
+  EXPECT_GE(std::atof(place[7].c_str()), 25.0) << "the place kept lags behind the listening";
+  EXPECT_GT(std::atoi(place[8].c_str()), 4);
 }

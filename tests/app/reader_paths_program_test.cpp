@@ -1,5 +1,6 @@
 // A reader's paths on the real program, judged by what is heard: Stop and
-// then a phrase key, a heading's end without automatic playback in a heading
+// then a phrase key, a close, a bookmark or a command that plays on without
+// moving; a heading's end without automatic playback in a heading
 // that goes on in the file of the heading before it, the two heading buttons
 // with the tree in the panel and docked, letters typed in either tree, a
 // book-search hit in a later phrase of another heading; the search state a
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +57,10 @@ spoken_book::Book PathsBookText() {
         "Harbours keep the closing sentence of the book, which also takes a good while to say."},
        "w2.mp3"},
   };
+  // Page "1" and group A at the middle phrase of heading 0, page "2" and
+  // group B at the third phrase of heading 1: the first and the last.
+  b.pages = {{0, 1, "1"}, {1, 2, "2"}};
+  b.groups = {{0, 1, "Gruppe A"}, {1, 2, "Gruppe B"}};
   return b;
 }
 
@@ -142,18 +148,10 @@ const spoken_book::Clip& ClipOf(int heading, int phrase) { return PathsBook().cl
 double HeardAtSlow(const std::vector<int16_t>& heard, int heading, int phrase, double within,
                    double offset = 0) {
   const spoken_book::Clip& clip = ClipOf(heading, phrase);
-  const std::vector<int16_t>& source = Source(clip.audio);
   const double lead = 0.05;  // past the clip's first breath
-  const long half = static_cast<long>(within / 2 * kSlowRate);
-  const size_t length = kSlowRate * 4 / 10;
-  double correlation = 0;
-  const long lag =
-      audio_fixtures::BestLag(source, static_cast<size_t>((clip.Begin() + offset + lead) * kSlowRate), length,
-                              heard, half, half, &correlation);
-  // The same recording matches far above 0.8; speech of the same voice
-  // elsewhere, in pitch with it by chance, stays below.
-  if (correlation < 0.85) return -1;
-  return std::max(0.0, static_cast<double>(half + lag) / kSlowRate - lead);
+  const double at = audio_fixtures::SnippetHeardAt(heard, Source(clip.audio), clip.Begin() + offset + lead,
+                                                   within, kSlowRate);
+  return at < 0 ? -1 : std::max(0.0, at - lead);
 }
 
 // The same on the heard samples as captured.
@@ -484,6 +482,186 @@ TEST(ReaderPathsProgram, TwoHeadingsInOneSmilFileAreEachHeardOnceInContinuousPla
     }
   }
   EXPECT_LT(HeardAt(heard, 0, 0, within), 0.0) << "heading 0 began again; " << what;
+  ASSERT_TRUE(run.Keys("space"));
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
+}
+
+// After the reader's Stop the reading position is the stopped phrase: the
+// place kept at the exit is inside it, and the next start is heard from it.
+TEST(ReaderPathsProgram, StopThenCloseThenStartAgainIsHeardFromTheStoppedPhrase) {
+  for (const bool autoPlay : {true, false}) {
+    SCOPED_TRACE(autoPlay ? "automatic playback" : "no automatic playback");
+    PlayerRun run;
+    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {autoPlay, true, true}, 1, 2));
+    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 1, 2));
+    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
+    ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+    ASSERT_EQ(run.Close(), 0) << run.Stderr();
+    const std::vector<std::string> lines = run.ReadDataFile("AResume.rv");
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], ClipOf(1, 2).begin) << "the place kept is not the stopped phrase's begin";
+    EXPECT_EQ(lines[8], std::to_string(PathsBook().ParRow(1, 2)));
+    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 1, 2));
+    // Nothing of the book's start after its title: the stopped phrase is
+    // the first heard.
+    const std::vector<int16_t> all = run.Audio().Samples();
+    const size_t title = static_cast<size_t>((ClipOf(0, 0).End() + 0.3) * kRate);
+    ASSERT_GT(all.size(), title);
+    const std::vector<int16_t> after(all.begin() + static_cast<long>(title), all.end());
+    EXPECT_LT(HeardAt(after, 0, 1, static_cast<double>(after.size()) / kRate - 0.5), 0.0)
+        << "the book's start was heard";
+    ASSERT_TRUE(run.Keys("space"));
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  }
+}
+
+TEST(ReaderPathsProgram, StopThenABookmarkThenAnotherHeadingThenTheBookmarkIsHeardFromThePhrasesStart) {
+  for (const bool autoPlay : {true, false}) {
+    SCOPED_TRACE(autoPlay ? "automatic playback" : "no automatic playback");
+    PlayerRun run;
+    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {autoPlay, true, true}, 1, 2));
+    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 1, 2));
+    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
+    ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+    ASSERT_TRUE(run.Keys("ctrl+m"));
+    // Kept at once, at the stopped phrase's begin.
+    std::vector<std::string> marks;
+    ASSERT_TRUE(WaitUntil([&] { return (marks = run.ReadDataFile("MResume.rv")).size() == 10u; }, 10000));
+    EXPECT_NEAR(std::atof(marks[7].c_str()), ClipOf(1, 2).Begin(), 0.001);
+    run.Audio().Clear();
+    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonNextHeading)));
+    std::string what;
+    ASSERT_GE(HeardOnceAfter(run, 2, 0, 4.0, &what), 0.0) << "the next heading was not heard; " << what;
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys("m"));
+    const double at = HeardAfter(run, 1, 2, 3.0, &what);
+    EXPECT_GE(at, 0.0) << "the bookmark's phrase was not heard from its start; " << what;
+    EXPECT_LT(at, 2.5);
+    ASSERT_TRUE(run.Keys("space"));
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  }
+}
+
+// Stop, then a command that pauses and plays again without moving: the
+// stopped phrase is heard, not the file from 0 s, and the playback loop
+// follows it: at the heading's end the next heading comes, or without
+// automatic playback the heading's first phrase waits paused.
+void StopThenPlayOn(bool autoPlay) {
+  const struct {
+    const char* name;
+    int heading, phrase;  // the stopped phrase
+    std::vector<std::string> answers;
+    int button;        // pressed after the stop, or
+    const char* keys;  // these keys
+  } cases[] = {
+      {"the next-page button at the last page", 1, 2, {}, kIdButtonNextPage, ""},
+      {"Alt+S, a page the book does not have", 1, 2, {"ok:99", "ok"}, 0, "alt+s"},
+      {"Shift+G before the first group", 1, 2, {}, 0, "shift+g"},
+      {"the previous-page button at the first page", 0, 1, {}, kIdButtonPreviousPage, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRun run;
+    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {autoPlay, true, true}, c.heading, c.phrase));
+    run.SetAnswers(c.answers);
+    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, c.heading, c.phrase));
+    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
+    ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+    run.Audio().Clear();
+    if (c.button)
+      ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(c.button)));
+    else
+      ASSERT_TRUE(run.Keys(c.keys));
+    std::string what;
+    const double at = HeardAfter(run, c.heading, c.phrase, 2.0, &what);
+    EXPECT_GE(at, 0.0) << "the stopped phrase was not heard; " << what;
+    EXPECT_LT(at, 1.5);
+    const int last = static_cast<int>(PathsBook().clips[c.heading].size()) - 1;
+    const int next = c.heading + 1;
+    const double rest = ClipOf(c.heading, last).End() - ClipOf(c.heading, c.phrase).Begin();
+    if (autoPlay) {
+      // The next heading, after its level sound.
+      ASSERT_TRUE(WaitUntil([&] { return HeardAt(run.Audio().Samples(), next, 0, rest + 6.0) >= 0; },
+                            static_cast<int>((rest + 20) * 1000), 500))
+          << "the next heading did not come\n"
+          << WhatWasHeard(run.Audio().Samples(), rest + 6.0);
+    } else {
+      ASSERT_TRUE(AudioStops(run, static_cast<int>((rest + 20) * 1000))) << "the heading did not end";
+      EXPECT_LT(HeardAt(run.Audio().Samples(), next, 0, rest + 1.0), 0.0)
+          << "it played on into the next heading";
+      run.Audio().Clear();
+      ASSERT_TRUE(run.Keys("space"));
+      EXPECT_GE(HeardAfter(run, c.heading, 0, 1.5, &what), 0.0)
+          << "not paused at the heading's first phrase; " << what;
+    }
+    ASSERT_TRUE(run.Keys("space"));
+    EXPECT_EQ(run.Close(), 0) << run.Stderr();
+  }
+}
+
+TEST(ReaderPathsProgram, StopThenACommandThatPlaysOnIsHeardFromTheStoppedPhraseWithAutomaticPlayback) {
+  StopThenPlayOn(true);
+}
+
+TEST(ReaderPathsProgram, StopThenACommandThatPlaysOnIsHeardFromTheStoppedPhraseWithoutAutomaticPlayback) {
+  StopThenPlayOn(false);
+}
+
+// A pause the reader makes is theirs: a resume still pending from the panel
+// (F6 there and back, which leaves it paused) must not undo it when a menu
+// closes later.
+TEST(ReaderPathsProgram, TheReadersOwnPauseStaysPausedAfterTheHeadingPanelAndAMenu) {
+  PlayerRun run;
+  ASSERT_NO_FATAL_FAILURE(SeedAt(run, {true, false, true}, 0, 1));
+  ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 0, 1));
+  ASSERT_TRUE(run.Keys("F6"));
+  ASSERT_TRUE(FocusIs(run.Session(), kIdPanelTree)) << "the heading panel's tree focused";
+  ASSERT_TRUE(AudioStops(run)) << "the panel did not pause";
+  // F6 in the panel: back in the text view, with the main window's sound,
+  // and still paused.
+  run.Session().Run("xdotool key F6");
+  ASSERT_TRUE(FocusIs(run.Session(), kIdTextView)) << "back in the text view";
+  ASSERT_TRUE(AudioStops(run));
+  run.Audio().Clear();
+  EXPECT_FALSE(run.WaitForAudio(1.0, 2000)) << "back from the panel by F6, it played";
+  ASSERT_TRUE(run.Keys("space"));
+  ASSERT_TRUE(run.WaitForAudio(0.5)) << "Space did not play";
+  ASSERT_TRUE(run.Keys("space"));
+  ASSERT_TRUE(AudioStops(run)) << "Space did not pause";
+  ASSERT_TRUE(run.Keys("F10"));
+  // Esc closes the menu, and Esc again leaves the menu bar.
+  run.Session().Run("sleep 0.5; xdotool key Escape sleep 0.3 key Escape");
+  ASSERT_TRUE(FocusIs(run.Session(), kIdTextView)) << "the menu closed";
+  run.Audio().Clear();
+  EXPECT_FALSE(run.WaitForAudio(0.2, 3000)) << "the menu's close undid the reader's pause";
+  // A close request from outside goes unanswered once F10 and Esc have
+  // passed over the menu bar on the test's X server: the exit command ends
+  // the player.
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdExit)));
+  const auto status = run.Process()->WaitExit(20000);
+  EXPECT_TRUE(status && *status == 0) << run.Stderr();
+}
+
+// The hits of a heading search are headings to go to: the first jump, a
+// change of heading, must not take the second away, also after a search in
+// the text.
+TEST(ReaderPathsProgram, HeadingHitsAfterASearchInTheTextAreBothReachedByR) {
+  PlayerRun run;
+  ASSERT_NO_FATAL_FAILURE(SeedAt(run, {true, true, true}, 0, 1));
+  run.SetAnswers({"ok:river", "ok", "ok:chapter", "ok"});
+  ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 0, 1));
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdSearchText)));
+  ASSERT_TRUE(WaitUntil([&] { return run.Session().Prompts().size() >= 2; }, 20000));
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdSearchHeadings)));
+  ASSERT_TRUE(WaitUntil([&] { return run.Session().Prompts().size() >= 4; }, 20000));
+  for (const int heading : {1, 2}) {
+    SCOPED_TRACE("hit " + std::to_string(heading));
+    run.Audio().Clear();
+    ASSERT_TRUE(run.Keys("r"));
+    std::string what;
+    EXPECT_GE(HeardOnceAfter(run, heading, 0, 4.0, &what), 0.0)
+        << "the hit's heading was not heard; " << what;
+  }
   ASSERT_TRUE(run.Keys("space"));
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }

@@ -176,6 +176,58 @@ TEST_F(ReadingState, TheLastBookResumesAtTheSameHeadingPhraseAndPosition) {
   EXPECT_TRUE(Enabled(kCmdLastBook));
 }
 
+// After the reader's Stop the player stands at the file's start; the place
+// kept is the stopped phrase, from its begin.
+TEST_F(ReadingState, AStopThenACloseKeepsTheStoppedPhraseFromItsBegin) {
+  const Written& book = Volume(2);
+  OpenThroughDialog(book.folder);
+  ASSERT_TRUE(W().BookOpen);
+  ListenAt(1, 1, book);
+  const int row = Mark();
+  fx.ClickButton(kIdButtonStop);
+  ASSERT_LT(Position(), 0.1);
+  CloseThroughCancelledDialog();
+  PositionRecord stored;
+  ASSERT_EQ(LoadPositionRecord(W().BookInfo, stored), PositionLookup::kFound);
+  EXPECT_EQ(stored.Row(), row);
+  EXPECT_NEAR(stored.Seconds(), book.clips[1][1].Begin(), 0.001);
+  fx.SendCommand(kCmdLastBook);
+  ASSERT_TRUE(W().BookOpen);
+  EXPECT_EQ(Mark(), row);
+  ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 3000));
+  EXPECT_NEAR(Position(), book.clips[1][1].Begin(), 0.2);
+}
+
+// The reading state is written as it changes, so that a crash loses little:
+// the position at every change of heading, a bookmark at once, the settings
+// after the command that changed them.
+TEST_F(ReadingState, TheStateIsWrittenAsItChangesNotOnlyWhenTheBookCloses) {
+  const Written& book = Volume(2);
+  OpenThroughDialog(book.folder);
+  ASSERT_TRUE(W().BookOpen);
+  ListenAt(1, 1, book);
+  W().SelectHeadingById(2);
+  PositionRecord stored;
+  ASSERT_EQ(LoadPositionRecord(W().BookInfo, stored), PositionLookup::kFound);
+  EXPECT_EQ(stored.HeadingIndex(), 2);
+  EXPECT_EQ(stored.Row(), book.ParRow(2, 0));
+
+  fx.SendCommand(kCmdSetBookmark);
+  ASSERT_EQ(LoadBookmarkRecords(W().BookInfo).size(), 1u);
+  W().PickBookmark(0);
+  fx.SendCommand(kCmdDeleteBookmark);
+  EXPECT_TRUE(LoadBookmarkRecords(W().BookInfo).empty()) << "the deleted bookmark would come back";
+
+  const std::string before = ReadBytes(DataFolder + "Settings.rv");
+  fx.SendCommand(kCmdSkipSidebars);
+  const std::string after = ReadBytes(DataFolder + "Settings.rv");
+  EXPECT_NE(after, before);
+  // A command that changes no setting writes nothing.
+  fx.SendCommand(kCmdNextPhrase);
+  EXPECT_EQ(ReadBytes(DataFolder + "Settings.rv"), after);
+  fx.SendCommand(kCmdSkipSidebars);
+}
+
 TEST_F(ReadingState, VolumesKeepTheirOwnPlaceAndTheChangeOfVolumeKeepsTheHeading) {
   const Written& first = Volume(1);
   const Written& second = Volume(2);
@@ -273,13 +325,15 @@ TEST_F(ReadingState, AReadOnlyDataFolderKeepsWhatWasStored) {
   W().BookmarkList.AppendRow("Chapter three.");
   W().BookmarkList.SetItemText(0, bookmark_col::kTime, "1.000000");
   CloseThroughCancelledDialog();
-  const auto stored = DataFiles();
-  ASSERT_TRUE(stored.count("AResume.rv") && stored.count("MResume.rv") && stored.count("Letztes.rv"));
+  ASSERT_TRUE(DataFiles().count("AResume.rv") && DataFiles().count("MResume.rv") &&
+              DataFiles().count("Letztes.rv"));
 
   fx.SendCommand(kCmdLastBook);
   ASSERT_TRUE(W().BookOpen);
+  // The change of heading is kept at once, while the folder can be written.
   ListenAt(3, 0, book);
   W().BookmarkList.DeleteAllItems();
+  const auto stored = DataFiles();
   {
     ReadOnlyDataFolder readOnly;
     ASSERT_TRUE(readOnly.Works());
@@ -290,8 +344,8 @@ TEST_F(ReadingState, AReadOnlyDataFolderKeepsWhatWasStored) {
   // The player goes on: the stored place is still there to go back to.
   OpenThroughDialog(book.folder);
   ASSERT_TRUE(W().BookOpen);
-  EXPECT_EQ(Heading(), 2);
-  EXPECT_EQ(Mark(), book.ParRow(2, 1));
+  EXPECT_EQ(Heading(), 3);
+  EXPECT_EQ(Mark(), book.ParRow(3, 0));
   EXPECT_EQ(W().BookmarkList.GetItemCount(), 1);
   ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 3000));
 }

@@ -94,6 +94,26 @@ TEST(TransportSteps, WindingMovesByAThousandthOfTheFile) {
   EXPECT_FALSE(transport::WoundPosition(10.0, 0.0, false).has_value());
 }
 
+TEST(TransportSteps, APlaceIsKeptInsideThePhrasesClip) {
+  const struct {
+    const char* name;
+    double position;
+    bool holds;
+    double kept;
+  } cases[] = {
+      {"within the clip", 14.9, true, 14.9},
+      {"at its begin", 13.03, true, 13.03},
+      {"at its end, before the next phrase is marked", 17.62, true, 17.62},
+      {"stopped: the player stands at the file's start", 0.0, false, 13.03},
+      {"ended: past the clip", 20.9, false, 13.03},
+      {"before the clip (wound back)", 12.0, true, 13.03},
+      {"past the clip", 17.8, true, 13.03},
+      {"inside, but of a player not holding the phrase", 14.9, false, 13.03},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(transport::TimeInClip(c.position, 13.03, 17.62, c.holds), c.kept) << c.name;
+}
+
 TEST(TransportSteps, ColorToHtml) {
   struct Case {
     uint32_t color;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "player/app/control_ids.h"
 #include "player/app/main_window.h"
 #include "player/app/popup_panel.h"
+#include "player/app/ui_texts.h"
 #include "player/book/folders.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
@@ -94,6 +96,16 @@ class Transport : public testing::Test {
   }
 
   bool Checked(int id) { return W().GetMenuBar()->FindItem(id)->IsChecked(); }
+
+  // An item chosen in the open menu, in the toolkit's order: a check item's
+  // tick is turned first, then the menu sends the command.
+  void ChooseFromMenu(int id) {
+    wxMenuItem* item = W().GetMenuBar()->FindItem(id);
+    ASSERT_NE(item, nullptr);
+    if (item->GetKind() == wxITEM_CHECK) item->Check(!item->IsChecked());
+    if (item->GetKind() == wxITEM_RADIO) item->Check(true);
+    item->GetMenu()->SendEvent(id, item->IsCheckable() ? item->IsChecked() : -1);
+  }
 
   // Where the panel's two sliders stand.
   int VolumeSlider() { return W().Panel->VolumeSlider()->GetValue(); }
@@ -423,6 +435,123 @@ TEST_F(Transport, SkipOptionsChangeWhatTheNextPhrasesPlay) {
   const double begin = std::atof(Cell(5, par_col::kBegin).c_str());
   EXPECT_TRUE(PumpUntil([&] { return Position() >= begin - 0.05; }, 5000));
   EXPECT_EQ(W().CurrentFragment, Cell(5, par_col::kFragment));
+}
+
+TEST_F(Transport, EveryCheckAndRadioItemChosenFromTheOpenMenuDoesWhatItSays) {
+  Open(SharedStandardBook().folder);
+  const struct {
+    int command;
+    bool CFennick2Dlg::*option;
+  } options[] = {{kCmdAutoPlay, &CFennick2Dlg::AutoPlay},
+                 {kCmdSkipFootnotes, &CFennick2Dlg::SkipFootnotes},
+                 {kCmdSkipSidebars, &CFennick2Dlg::SkipSidebars},
+                 {kCmdSkipProdnotes, &CFennick2Dlg::SkipProdnotes},
+                 {kCmdSkipPageNumbers, &CFennick2Dlg::SkipPageNumbers}};
+  for (const auto& o : options) {
+    SCOPED_TRACE(o.command);
+    const bool before = W().*o.option;
+    ASSERT_EQ(Checked(o.command), before);
+    ChooseFromMenu(o.command);
+    EXPECT_EQ(W().*o.option, !before) << "the option did not change";
+    EXPECT_EQ(Checked(o.command), !before) << "the tick does not show the option";
+    ChooseFromMenu(o.command);
+    EXPECT_EQ(W().*o.option, before);
+    EXPECT_EQ(Checked(o.command), before);
+  }
+
+  // The mark styles: the tick on the chosen one only, also when it is
+  // chosen again, and a cancelled colour leaves style and ticks as they were.
+  const int styles[] = {kCmdHighlightBackground, kCmdHighlightItalic, kCmdHighlightBold, kCmdHighlightColour};
+  const auto ticks = [&] {
+    std::string t;
+    for (int id : styles) t += Checked(id) ? '1' : '0';
+    return t;
+  };
+  ChooseFromMenu(kCmdHighlightBold);
+  EXPECT_EQ(ticks(), "0010");
+  EXPECT_TRUE(W().HighlightStyle.bold);
+  ChooseFromMenu(kCmdHighlightBold);
+  EXPECT_EQ(ticks(), "0010") << "chosen again";
+  prompts::QueueAnswer("");
+  ChooseFromMenu(kCmdHighlightBackground);
+  EXPECT_EQ(ticks(), "0010") << "the colour dialog cancelled";
+  EXPECT_TRUE(W().HighlightStyle.bold);
+  prompts::QueueAnswer("#102030");
+  ChooseFromMenu(kCmdHighlightColour);
+  EXPECT_EQ(ticks(), "0001");
+  EXPECT_EQ(W().HighlightColor, "#102030");
+  ChooseFromMenu(kCmdHighlightItalic);
+  EXPECT_EQ(ticks(), "0100");
+
+  // The languages, a radio pair.
+  ChooseFromMenu(kCmdEnglish);
+  EXPECT_EQ(LanguageIndex, 1);
+  EXPECT_TRUE(Checked(kCmdEnglish));
+  EXPECT_FALSE(Checked(kCmdGerman));
+  ChooseFromMenu(kCmdGerman);
+  EXPECT_EQ(LanguageIndex, 0);
+  EXPECT_TRUE(Checked(kCmdGerman));
+  EXPECT_FALSE(Checked(kCmdEnglish));
+  prompts::Reset();
+}
+
+// After the reader's Stop the player stands at the file's start. Every
+// command that pauses and plays again without moving (a page or group
+// command at an end, a page the book does not have) starts the stopped
+// phrase, and the playback loop follows it to the next one.
+TEST_F(Transport, AfterStopTheCommandsThatPlayOnStartTheStoppedPhraseAndTheLoopFollows) {
+  const Written& book = spoken_book::SharedPagedBook();
+  const struct {
+    const char* name;
+    const char* page;  // the page gone to before the stop
+    int group;         // the group gone to before, -1 none
+    std::function<void(CFennick2Dlg&)> command;
+  } cases[] = {
+      {"next page at the last page", "12", -1, [](CFennick2Dlg& w) { w.NextPage(); }},
+      {"previous page at the first page", "1", -1, [](CFennick2Dlg& w) { w.PreviousPage(); }},
+      {"a page the book does not have", "3", -1, [](CFennick2Dlg& w) { w.GoToPageText("99"); }},
+      {"previous group before the first", "3", -1, [](CFennick2Dlg& w) { w.PreviousGroup(); }},
+      {"next group at the last", "iv", 2, [](CFennick2Dlg& w) { w.NextGroup(); }},
+      {"Space", "3", -1, [](CFennick2Dlg& w) { w.TogglePause(); }},
+  };
+  Open(book.folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.group >= 0) W().SelectGroupFromPanel(c.group);
+    ASSERT_TRUE(W().GoToPageText(c.page));
+    ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 10000));
+    const int mark = Mark();
+    const double begin = std::atof(Cell(mark, par_col::kBegin).c_str());
+    const double end = std::atof(Cell(mark, par_col::kEnd).c_str());
+    fx.ClickButton(kIdButtonStop);
+    ASSERT_EQ(PlayState(), COcx1_player::kStopped);
+    prompts::QueueAnswer("ok");  // the message of the page not found
+    c.command(W());
+    prompts::Reset();
+    ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 5000)) << "nothing plays";
+    EXPECT_EQ(Mark(), mark);
+    EXPECT_GE(Position(), begin - 0.05) << "played from " << Position() << " s, not from the phrase";
+    EXPECT_LE(Position(), end);
+    // The loop goes on with it: the mark moves on when its clip is heard.
+    EXPECT_TRUE(PumpUntil([&] { return Mark() != mark; }, 20000)) << "the mark stayed on the stopped phrase";
+  }
+}
+
+// A pending resume ends when the reader plays or pauses by their own command.
+TEST_F(Transport, TheReadersOwnPauseIsNotUndoneByAResumeLeftPending) {
+  Open(SharedStandardBook().folder);
+  // The panel paused (the resume waits for its close), and went without it.
+  W().PausePlaybackForPanel();
+  ASSERT_TRUE(W().ResumePending);
+  fx.SendCommand(kCmdPauseContinue);
+  ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 5000));
+  fx.SendCommand(kCmdPauseContinue);
+  ASSERT_EQ(PlayState(), COcx1_player::kPaused);
+  // A menu opened and closed.
+  W().MenuInterruption(false);
+  W().MenuInterruption(true);
+  PumpFor(300);
+  EXPECT_EQ(PlayState(), COcx1_player::kPaused) << "the reader's pause was undone";
 }
 
 }  // namespace

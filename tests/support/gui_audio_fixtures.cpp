@@ -142,4 +142,14 @@ double ClipHeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>
   return static_cast<double>(half + lag) / rate;
 }
 
+double SnippetHeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double from,
+                      double withinSeconds, int rate, double seconds) {
+  const long half = static_cast<long>(withinSeconds / 2 * rate);
+  double correlation = 0;
+  const long lag = BestLag(source, static_cast<size_t>(from * rate), static_cast<size_t>(seconds * rate),
+                           heard, half, half, &correlation);
+  if (correlation < 0.85) return -1;
+  return static_cast<double>(half + lag) / rate;
+}
+
 }  // namespace audio_fixtures

@@ -64,4 +64,13 @@ std::vector<int16_t> Quartered(const std::vector<int16_t>& samples, size_t begin
 double ClipHeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double clipBegin,
                    double withinSeconds, int rate);
 
+// Where in heard (seconds from its start) the `seconds` of source from
+// `from` seconds on are heard, searched within the first withinSeconds; -1
+// when they are not. A match of the same recording scores far above 0.85;
+// speech of the same voice elsewhere, in pitch with it by chance, stays
+// below (the longer the snippet and the shorter the search, the surer).
+// Both at rate samples a second (a quartered rate is quick and enough).
+double SnippetHeardAt(const std::vector<int16_t>& heard, const std::vector<int16_t>& source, double from,
+                      double withinSeconds, int rate, double seconds = 0.4);
+
 }  // namespace audio_fixtures

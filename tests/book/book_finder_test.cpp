@@ -35,9 +35,9 @@ TEST(BookFinder, DiscinfoLinks) {
     const char* path;
   } cases[] = {
       {"./book1/ncc.html", "/book1/ncc.html"},
-      {"./Sub/Book/NCC.HTML", "/Sub/Book/NCC.HTML"},
-      {".\\book2\\ncc.html", "/book2/ncc.html"},
-      {"book3/ncc.html", ""},  // no full stop
+      {"./Sub/Book/NCC.HTML", "/Sub/Book/NCC.HTML"},  // letter case kept
+      {".\\book2\\ncc.html", "/book2/ncc.html"},      // written on Windows
+      {"book3/ncc.html", ""},                         // no full stop
       {"http://example.org/ncc.html", ""},
       {"", ""},
   };
@@ -159,7 +159,8 @@ TEST(BookFinder, DiscIndexInAnyLayoutListsEveryBook) {
       temp.Write(std::string("cd/") + book + "/ncc.html", Ncc(book));
     std::vector<std::string> folders;
     SearchBooks(temp.Path() + "cd/", folders);
-    EXPECT_EQ(Relative(temp.Path() + "cd/", folders), (std::vector<std::string>{"one", "two", "three", "four"}))
+    EXPECT_EQ(Relative(temp.Path() + "cd/", folders),
+              (std::vector<std::string>{"one", "two", "three", "four"}))
         << c.what;
   }
 }
@@ -291,7 +292,8 @@ TEST(BookFinder, TitlesReadAsTheBookEngineReadsHeadings) {
        "Привет"},
       {"<html><body><h2 id=\"x\"><a class=\"c\" href=\"a.smil#1\">Part <b>two</b></a></h2></body></html>",
        "Part two"},
-      {"<body>\n<h1>\n  <a href=\"a.smil#1\">Chapter one:\n  The beginning</a>\n</h1>", "Chapter one: The beginning"},
+      {"<body>\n<h1>\n  <a href=\"a.smil#1\">Chapter one:\n  The beginning</a>\n</h1>",
+       "Chapter one: The beginning"},
       {"<body><h1><a href=\"a.smil#1\">Caf&eacute; gar&ccedil;on &hellip;</a></h1>", "Café garçon …"},
       {"<body><hr/><h3><a href=\"a.smil#1\">After a rule</a></h3><h1><a href=\"b.smil#1\">Later</a></h1>",
        "After a rule"},
@@ -334,7 +336,8 @@ TEST(BookFinder, TitlesOfRealBooksInEveryLayout) {
       {"daisy-brochure-en", "DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION"},
       {"dontworrybehappy-en-tts", "Don't Worry, Be Happy"},
       {"gongitsune-ja", "ごん狐"},
-      {"mental-health-en-tts", "FOR THE FAMILY: IMPORTANT THINGS TO DO WHEN SOMEONE YOU LOVE IS MENTALLY ILL"},
+      {"mental-health-en-tts",
+       "FOR THE FAMILY: IMPORTANT THINGS TO DO WHEN SOMEONE YOU LOVE IS MENTALLY ILL"},
       {"mountains-skip-en-win1252", "Climbing the Highest Mountain"},
   };
   for (const Case& c : cases) {
@@ -351,7 +354,8 @@ TEST(BookFinder, TitleOfABuiltBookInEveryLayout) {
   book.Write("ncc.html",
              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
              "<head>\n<meta name=\"ncc:charset\" content=\"utf-8\"/>\n</head>\n<body>\n"
-             "<h1 class=\"title\" id=\"h1\">\n\t<a href=\"a.smil#p1\">M&uuml;ller's\n\tfirst <b>book</b></a>\n</h1>\n"
+             "<h1 class=\"title\" id=\"h1\">\n\t<a href=\"a.smil#p1\">M&uuml;ller's\n\tfirst "
+             "<b>book</b></a>\n</h1>\n"
              "<h2 id=\"h2\"><a href=\"a.smil#p2\">Second</a></h2>\n</body>\n</html>\n");
   book.Write("a.smil", "<smil><body><par id=\"p1\"/><par id=\"p2\"/></body></smil>\n");
   ExpectSameTitleInEveryLayout(book.Path(), "Müller's first book");

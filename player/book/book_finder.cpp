@@ -7,8 +7,9 @@
 
 #include "player/book/book_file_lookup.h"
 #include "player/book/line_match.h"
+#include "player/book/markup_reader.h"
+#include "player/book/ncc_reader.h"
 #include "player/book/scrambled_file.h"
-#include "player/book/text_decoding.h"
 
 namespace {
 
@@ -33,14 +34,17 @@ std::string FolderAsOnDisc(const std::string& folder) {
   return ncc == folder + "/ncc.html" ? folder : CutAtNcc(ncc);
 }
 
+// Every link of the index gives a book folder, wherever it stands in the
+// file and however its tag is written.
 void ReadDiscinfo(const std::string& path, std::vector<std::string>& folders) {
-  BookFileReader reader;
-  if (!reader.OpenPath(path)) return;
-  std::string line;
-  while (reader.ReadLine(line)) {
-    const size_t link = FindKeyword(line, "<a href=");
-    if (link == kNotFound) continue;
-    std::string folder = CutAtNcc(path + ExtractDiscinfoHref(line, link));
+  BookFileReader file;
+  if (!file.OpenPath(path)) return;
+  MarkupReader markup(file, true);
+  MarkupToken tag;
+  std::string href;
+  while (markup.Next(tag)) {
+    if (!tag.IsStart("a") || !GetAttribute(tag, "href", href)) continue;
+    std::string folder = CutAtNcc(path + DiscinfoLinkPath(href));
     const size_t own = FindKeyword(folder, "/discinfo.html");
     if (own != kNotFound) folder.erase(own, 14);
     AddBookFolder(folders, FolderAsOnDisc(folder));
@@ -94,17 +98,11 @@ std::string BookListFileName(const std::string& root) {
   return "Buecher_" + name + ".rv";
 }
 
-std::string ExtractDiscinfoHref(std::string_view line, size_t pos) {
-  if (pos >= line.size()) return {};
-  size_t i = pos;
-  while (i + 1 < line.size() && !(line[i] == '"' && line[i + 1] == '.')) ++i;
-  if (i + 1 >= line.size()) return {};
-  std::string href;
-  for (i += 2; i < line.size(); ++i) {
-    if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '>') break;
-    href += line[i] == '\\' ? '/' : line[i];
-  }
-  return href;
+std::string DiscinfoLinkPath(std::string_view href) {
+  if (href.empty() || href[0] != '.') return {};
+  std::string path(href.substr(1));
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 bool SameBookFolder(std::string_view a, std::string_view b) {
@@ -131,17 +129,7 @@ bool BookTitleReader::ReadTitle(const std::string& bookFolder, std::string& titl
   title.clear();
   BookFileReader ncc;
   if (!ncc.Open(bookFolder + "/", "ncc.html")) return false;
-  std::string line;
-  while (ncc.ReadLine(line)) {
-    if (FindKeyword(line, "ncc:charset") != kNotFound) m_codePage = CharsetToCodePage(line);
-    const size_t h = FindKeyword(line, "<h");
-    if (h == kNotFound || h + 2 >= line.size() || line[h + 2] < '1' || line[h + 2] > '6') continue;
-    std::string next;
-    while (FindKeyword(line, "</h") == kNotFound && ncc.ReadLine(next)) line += next;
-    const size_t link = FindKeyword(line, "<a href");
-    if (link != kNotFound) title = ExtractAnchorText(line, link, m_codePage);
-    break;
-  }
+  title = NccReader::ReadFirstTitle(ncc, m_codePage);
   return true;
 }
 

@@ -18,12 +18,11 @@
 // a name of its own ("/media/a_b/" gives "Buecher__media_a%5Fb_.rv").
 std::string BookListFileName(const std::string& root);
 
-// The relative book path of a "discinfo.html" link at pos in line: from pos
-// on, after the first double quote followed by a full stop, up to a double
-// quote followed by ">" or the end of the line, each "\" turned into "/".
-// "" when there is no such quote and full stop (a link that does not begin
-// with a full stop).
-std::string ExtractDiscinfoHref(std::string_view line, size_t pos);
+// The book path a "discinfo.html" link's href gives, to be put after the
+// index's own path: the href without its leading full stop, each "\" turned
+// into "/" ("./book1/ncc.html" gives "/book1/ncc.html"); "" for a link that
+// does not begin with a full stop.
+std::string DiscinfoLinkPath(std::string_view href);
 
 // True when a and b name the same folder, a trailing "/" aside. Letter case
 // counts: "Band" and "band" are two folders here (a disc index's link in
@@ -44,12 +43,13 @@ bool AddBookFolder(std::vector<std::string>& folders, const std::string& folder)
 // be read adds nothing.
 void SearchBooks(const std::string& folder, std::vector<std::string>& folders);
 
-// Reads the titles of books. The code page set by an "ncc:charset" line
+// Reads the titles of books. The code page an NCC declares ("ncc:charset")
 // stays for the books read after it by the same reader.
 class BookTitleReader {
  public:
-  // The title of the first heading of the book's ncc.html ("" when it has
-  // no heading or an empty one). False when the file does not open.
+  // The title of the first heading of the book's ncc.html, as the book
+  // engine reads it ("" when it has no heading or an empty one). False when
+  // the file does not open.
   bool ReadTitle(const std::string& bookFolder, std::string& title);
   int32_t CodePage() const { return m_codePage; }
 

@@ -53,14 +53,22 @@ class NccReading {
   NccReading(NccReader& reader, ReadProgress& report)
       : m_reader(reader),
         m_report(report),
-        m_headingList(*reader.m_pHeadingList),
-        m_pageList(*reader.m_pPageList),
-        m_divList(*reader.m_pDivList),
+        m_headingList(reader.m_pHeadingList),
+        m_pageList(reader.m_pPageList),
+        m_divList(reader.m_pDivList),
         m_smil(reader.m_pParList, reader.m_bookFolder) {}
+
+  // Reads only up to the end of the first heading, into title, and fills no
+  // table (the reader's tables may be null). A file without a body tag counts
+  // as all body: the book finder names such books too.
+  void ReadFirstTitleOnly(std::string& title) {
+    m_firstTitle = &title;
+    m_inBody = true;
+  }
 
   void Read(MarkupReader& markup) {
     MarkupToken token;
-    while (markup.Next(token)) {
+    while (!m_done && markup.Next(token)) {
       switch (token.kind) {
         case MarkupToken::Kind::kStartTag:
           StartTag(token);
@@ -74,7 +82,7 @@ class NccReading {
       }
     }
     EndEntries();
-    m_smil.Finish();
+    if (!m_firstTitle) m_smil.Finish();
   }
 
  private:
@@ -213,12 +221,12 @@ class NccReading {
     m_link.open = false;
     if (m_link.forHeading) m_heading.text = m_link.text;
     if (m_link.forPage) m_page.linkText = m_link.text;
-    if (m_link.forGroup) {
+    if (m_link.forGroup && !m_firstTitle) {
       m_reader.m_flags.hasGroups = true;
-      const int row = m_divList.AppendRow(Decoded(m_link.text));
-      m_divList.SetItemText(row, page_col::kSmil, HrefFile(m_link.href));
-      m_divList.SetItemText(row, page_col::kFragment, HrefFragment(m_link.href));
-      m_divList.SetItemText(row, page_col::kHeadingId, m_headingId);
+      const int row = m_divList->AppendRow(Decoded(m_link.text));
+      m_divList->SetItemText(row, page_col::kSmil, HrefFile(m_link.href));
+      m_divList->SetItemText(row, page_col::kFragment, HrefFragment(m_link.href));
+      m_divList->SetItemText(row, page_col::kHeadingId, m_headingId);
     }
   }
 
@@ -226,11 +234,12 @@ class NccReading {
     if (!m_page.open) return;
     if (m_link.forPage) EndLink();
     m_page.open = false;
+    if (m_firstTitle) return;
     m_reader.m_flags.hasNccPages = true;
-    const int row = m_pageList.AppendRow(Decoded(m_page.hasLink ? m_page.linkText : m_page.ownText));
-    m_pageList.SetItemText(row, page_col::kSmil, HrefFile(m_page.href));
-    m_pageList.SetItemText(row, page_col::kFragment, HrefFragment(m_page.href));
-    m_pageList.SetItemText(row, page_col::kHeadingId, m_headingId);
+    const int row = m_pageList->AppendRow(Decoded(m_page.hasLink ? m_page.linkText : m_page.ownText));
+    m_pageList->SetItemText(row, page_col::kSmil, HrefFile(m_page.href));
+    m_pageList->SetItemText(row, page_col::kFragment, HrefFragment(m_page.href));
+    m_pageList->SetItemText(row, page_col::kHeadingId, m_headingId);
   }
 
   void EndEntries() {
@@ -250,8 +259,13 @@ class NccReading {
     m_lastLevel = level;
     const bool hasLink = !m_heading.awaitingLink;
     const std::string title = hasLink ? Decoded(m_heading.text) : std::string();
-    const int row = m_headingList.AppendRow(std::to_string(level));
-    m_headingList.SetItemText(row, heading_col::kTitle, title);
+    if (m_firstTitle) {
+      *m_firstTitle = title;
+      m_done = true;
+      return;
+    }
+    const int row = m_headingList->AppendRow(std::to_string(level));
+    m_headingList->SetItemText(row, heading_col::kTitle, title);
 
     TocTreeWriter& tree = *m_reader.m_pTocTree;
     TocTreeWriter::Item parent = TocTreeWriter::kRoot;
@@ -263,10 +277,10 @@ class NccReading {
     }
 
     m_headingId = std::to_string(m_headingIndex);
-    m_headingList.SetItemText(row, heading_col::kTreeId, m_headingId);
+    m_headingList->SetItemText(row, heading_col::kTreeId, m_headingId);
     const std::string smilFile(HrefFile(m_heading.href));
     const std::string_view fragment = HrefFragment(m_heading.href);
-    m_headingList.SetItemText(row, heading_col::kSmil, smilFile);
+    m_headingList->SetItemText(row, heading_col::kSmil, smilFile);
 
     // A heading whose link names a later par of the file just read starts
     // there, and the heading before ends before it; any other reads its file.
@@ -282,23 +296,23 @@ class NccReading {
       // before it ended.
       if (m_smil.ElapsedTime().empty()) {
         if (m_headingIndex > 0) {
-          m_elapsedSeconds += ParseTime(m_headingList.GetItemText(m_headingIndex - 1, heading_col::kTime));
+          m_elapsedSeconds += ParseTime(m_headingList->GetItemText(m_headingIndex - 1, heading_col::kTime));
           m_smil.ElapsedTime() = FormatSeconds(m_elapsedSeconds);
         } else {
           m_smil.ElapsedTime() = "00:00:00";
         }
       }
-      m_headingList.SetItemText(row, heading_col::kTime, m_smil.TimeInThisSmil());
-      m_headingList.SetItemText(row, heading_col::kElapsed, m_smil.ElapsedTime());
+      m_headingList->SetItemText(row, heading_col::kTime, m_smil.TimeInThisSmil());
+      m_headingList->SetItemText(row, heading_col::kElapsed, m_smil.ElapsedTime());
     }
     ++m_headingIndex;
   }
 
   NccReader& m_reader;
   ReadProgress& m_report;
-  BookTable& m_headingList;
-  BookTable& m_pageList;
-  BookTable& m_divList;
+  BookTable* m_headingList;
+  BookTable* m_pageList;
+  BookTable* m_divList;
   SmilReader m_smil;
   BookFileReader m_smilFile;  // one for all, so that its buffer is made once
 
@@ -311,6 +325,8 @@ class NccReading {
   std::string m_phraseClass;
   double m_elapsedSeconds = 0;
   bool m_inHead = false, m_inBody = false;
+  std::string* m_firstTitle = nullptr;  // only the first heading's title is wanted
+  bool m_done = false;
 
   Link m_link;
   Heading m_heading;
@@ -329,6 +345,19 @@ NccReader::NccReader(TocTreeWriter* tocTree, BookTable* headingList, BookTable* 
       m_bookFolder(std::move(bookFolder)) {}
 
 BookInfo NccReader::Info() const { return m_info; }
+
+std::string NccReader::ReadFirstTitle(BookFileReader& ncc, int32_t& codePage) {
+  NccReader reader(nullptr, nullptr, nullptr, nullptr, nullptr, std::string());
+  reader.m_codePage = codePage;
+  ReadProgress silent;
+  NccReading reading(reader, silent);
+  std::string title;
+  reading.ReadFirstTitleOnly(title);
+  MarkupReader markup(ncc);
+  reading.Read(markup);
+  codePage = reader.m_codePage;
+  return title;
+}
 
 int NccReader::ReadNcc(ReadProgress* progress) {
   ReadProgress silent;

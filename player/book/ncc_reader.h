@@ -12,6 +12,7 @@
 
 #include "player/book/book_info.h"
 
+class BookFileReader;
 class BookTable;
 class TocTreeWriter;
 class ReadProgress;
@@ -30,6 +31,13 @@ class NccReader {
   // Empties ParList, PageList, HeadingList and the tree, then reads the book.
   // progress may be null.
   int ReadNcc(ReadProgress* progress);
+
+  // The title of the first heading of an open ncc.html as ReadNcc gives it
+  // ("" when it has none or an empty one), read up to that heading only; no
+  // SMIL file is opened, and a file without a body tag counts as all body.
+  // codePage: the code page to read with until the file declares one; on
+  // return, the last one it declared.
+  static std::string ReadFirstTitle(BookFileReader& ncc, int32_t& codePage);
 
   // The book's metadata and findings, after ReadNcc.
   BookInfo Info() const;

@@ -1,16 +1,7 @@
 #pragma once
-// The text operations of the book reader: the extractors that cut one value
-// out of a line of an NCC or SMIL file, the code page of a book and the
-// conversion of its text to UTF-8, the decoding of character references and
-// the two time conversions.
-//
-// A line is raw 8-bit text as read from the file; positions are byte offsets
-// into it. Every extractor looks from start to the end of the line for its
-// marker (exactly the given lower-case characters); at the first match it
-// takes the value that follows and stops. No marker, or a start at or past
-// the end of the line (std::string::npos included), gives the empty string;
-// a value whose end character never comes runs to the end of the line.
-// None of them reads outside the line, whatever it holds.
+// The text operations of the book reader: the fragment of an address, the
+// code page of a book and the conversion of its text to UTF-8, the decoding
+// of character references and the two time conversions.
 //
 // A code page is a Windows code page number (65001 UTF-8, 1252 windows-1252,
 // ...); 0 means the book declares none: such books are made on Windows in
@@ -22,34 +13,10 @@
 #include <string>
 #include <string_view>
 
-// After `="`, up to the next double quote.
-std::string ExtractMetaValue(std::string_view line, size_t start);
-// As ExtractMetaValue; a value shorter than 8 characters gets one "0" in
-// front (0:02:13 becomes 00:02:13).
-std::string ExtractSmilTime(std::string_view line, size_t start);
-// The text of a link: after a `">` that is not followed by "<", up to the
-// first "</"; then DecodeEntities and RecodeToAnsi in the given code page.
-std::string ExtractAnchorText(std::string_view line, size_t start, int32_t codePage);
-// As ExtractAnchorText's marker; up to the next "<", as written.
-std::string ExtractPageText(std::string_view line, size_t start);
-// As ExtractPageText, then RecodeToAnsi (no entity decoding).
-std::string ExtractDivText(std::string_view line, size_t start, int32_t codePage);
-// After "href" (and a following "=" and double quote), up to the next "#";
-// without "#" the rest of the line.
-std::string ExtractHrefFile(std::string_view line, size_t start);
-// After "#", up to the next double quote.
+// The fragment of an address ("a.smil#p1" gives "p1"): from start on, after
+// the first "#", up to the next double quote or the end; "" without "#" or
+// from a start at or past the end (std::string::npos included).
 std::string ExtractFragment(std::string_view line, size_t start);
-// After `id="`, up to the next double quote.
-std::string ExtractId(std::string_view line, size_t start);
-// After `src="`, up to the next "#" (a double quote does not end it).
-std::string ExtractTextSrc(std::string_view line, size_t start);
-// After `src="`, up to the next double quote.
-std::string ExtractAudioSrc(std::string_view line, size_t start);
-
-enum class ClipEdge { kBegin, kEnd };
-// The seconds of clip-begin="npt=...s" or clip-end="npt=...s": the 4
-// characters after the quote are skipped whatever they hold; up to the next "s".
-std::string ExtractClipTime(std::string_view line, size_t start, ClipEdge edge);
 
 // The code page named by an "ncc:charset" line (any case, names found as
 // substrings, in a fixed order of groups), or 0 when it names none that

@@ -17,6 +17,7 @@
 
 #include "player/book/enigma.h"
 #include "support/book_data_files.h"
+#include "support/book_layouts.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -30,22 +31,17 @@ std::string Ncc(const std::string& title, const std::string& extraHead = "") {
 
 TEST(BookFinder, DiscinfoLinks) {
   struct Case {
-    const char* line;
     const char* href;
+    const char* path;
   } cases[] = {
-      {"<a href=\"./book1/ncc.html\">Book one</a>", "/book1/ncc.html"},
-      {"<A HREF=\"./Sub/Book/NCC.HTML\">x</a>", "/Sub/Book/NCC.HTML"},
-      {"<a href=\".\\book2\\ncc.html\">", "/book2/ncc.html"},
-      {"<a href=\"book3/ncc.html\">no full stop</a>", ""},
-      {"<a href=\"http://example.org/ncc.html\">", ""},
-      {"<a href=\"./open", "/open"},  // to the end of the line
-      {"<a href=", ""},
+      {"./book1/ncc.html", "/book1/ncc.html"},
+      {"./Sub/Book/NCC.HTML", "/Sub/Book/NCC.HTML"},  // letter case kept
+      {".\\book2\\ncc.html", "/book2/ncc.html"},      // written on Windows
+      {"book3/ncc.html", ""},                         // no full stop
+      {"http://example.org/ncc.html", ""},
       {"", ""},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ExtractDiscinfoHref(c.line, 0), c.href) << c.line;
-  }
-  EXPECT_EQ(ExtractDiscinfoHref("<a href=\"./x\">", 100), "");
+  for (const Case& c : cases) EXPECT_EQ(DiscinfoLinkPath(c.href), c.path) << c.href;
 }
 
 TEST(BookFinder, ListFileNamesFollowTheRoot) {
@@ -134,6 +130,39 @@ TEST(BookFinder, DiscIndexGivesItsBooksInItsOrder) {
   std::vector<std::string> folders;
   SearchBooks(temp.Path() + "cd/", folders);
   EXPECT_EQ(folders, (std::vector<std::string>{temp.Path() + "cd/zz2", temp.Path() + "cd/zz1"}));
+}
+
+// A disc index written as other producers write it: on one line or with CR
+// line ends, several links on a line, attributes before href, single quotes,
+// tags in capitals and a tag over lines. Every link gives its book, in the
+// index's order; a link in a comment is no link.
+TEST(BookFinder, DiscIndexInAnyLayoutListsEveryBook) {
+  const std::string links[] = {
+      "<a id='l1' class=\"book\" href='./one/ncc.html'>One</a>",
+      "<A title=\"x > y\" HREF=\"./two/ncc.html\">Two</A>",
+      "<a\nhref\n=\n'./three/ncc.html'\n>Three</a>",
+      "<!-- <a href=\"./gone/ncc.html\">old</a> -->",
+      "<a href='./four/ncc.html' id='l4'>Four</a>",
+  };
+  struct Case {
+    const char* what;
+    const char* lineEnd;
+    const char* between;
+  } cases[] = {{"one line", "", " "}, {"CR only", "\r", "\r"}, {"one link a line", "\n", "\n"}};
+  for (const Case& c : cases) {
+    TempFolder temp;
+    std::string index = std::string("<html><head><title>Disc</title></head>") + c.lineEnd + "<body><p>";
+    for (const std::string& link : links) index += link + c.between;
+    index += std::string("</p></body></html>") + c.lineEnd;
+    temp.Write("cd/discinfo.html", index);
+    for (const char* book : {"one", "two", "three", "four"})
+      temp.Write(std::string("cd/") + book + "/ncc.html", Ncc(book));
+    std::vector<std::string> folders;
+    SearchBooks(temp.Path() + "cd/", folders);
+    EXPECT_EQ(Relative(temp.Path() + "cd/", folders),
+              (std::vector<std::string>{"one", "two", "three", "four"}))
+        << c.what;
+  }
 }
 
 // A disc written on Windows and read here: its index links "./ZBOOK/ncc.html"
@@ -248,6 +277,88 @@ TEST(BookFinder, TitlesOfBooksWithoutCharsetAreUtf8WhenValidElseWindows1252) {
   ASSERT_EQ(books.size(), 2u);
   EXPECT_EQ(books[0].title, "Über Müller");
   EXPECT_EQ(books[1].title, "Über Müller");
+}
+
+// Titles as other producers write their NCCs: a head with attributes and its
+// charset, a link with attributes before href, single quotes, markup in the
+// text, a heading over lines, HTML's named entities.
+TEST(BookFinder, TitlesReadAsTheBookEngineReadsHeadings) {
+  struct Case {
+    const char* ncc;
+    const char* title;
+  } cases[] = {
+      {"<html><head profile='http://www.idpf.org/'><meta content='windows-1251' name='ncc:charset'/></head>"
+       "<body><h1 class='title'><a id='t' href='a.smil#1'>\xCF\xF0\xE8\xE2\xE5\xF2</a></h1></body></html>",
+       "Привет"},
+      {"<html><body><h2 id=\"x\"><a class=\"c\" href=\"a.smil#1\">Part <b>two</b></a></h2></body></html>",
+       "Part two"},
+      {"<body>\n<h1>\n  <a href=\"a.smil#1\">Chapter one:\n  The beginning</a>\n</h1>",
+       "Chapter one: The beginning"},
+      {"<body><h1><a href=\"a.smil#1\">Caf&eacute; gar&ccedil;on &hellip;</a></h1>", "Café garçon …"},
+      {"<body><hr/><h3><a href=\"a.smil#1\">After a rule</a></h3><h1><a href=\"b.smil#1\">Later</a></h1>",
+       "After a rule"},
+  };
+  for (const Case& c : cases) {
+    TempFolder temp;
+    temp.Write("book/ncc.html", c.ncc);
+    BookTitleReader reader;
+    std::string title;
+    ASSERT_TRUE(reader.ReadTitle(temp.Path() + "book", title)) << c.ncc;
+    EXPECT_EQ(title, c.title) << c.ncc;
+  }
+}
+
+constexpr BookLayout kLayouts[] = {BookLayout::kOneLine, BookLayout::kCrOnly, BookLayout::kTagPerLine,
+                                   BookLayout::kAttributesTurned};
+
+// The title of the book in folder (ending in "/") and that of its NCC in
+// each layout, which must be the same.
+void ExpectSameTitleInEveryLayout(const std::string& folder, const std::string& title) {
+  BookTitleReader reader;
+  std::string original;
+  ASSERT_TRUE(reader.ReadTitle(folder.substr(0, folder.size() - 1), original)) << folder;
+  EXPECT_EQ(original, title) << folder;
+  for (BookLayout layout : kLayouts) {
+    TempFolder relaid;
+    ASSERT_GT(CopyBookRelaid(folder, relaid.Path(), layout), 0);
+    BookTitleReader fresh;
+    std::string read;
+    ASSERT_TRUE(fresh.ReadTitle(relaid.Path().substr(0, relaid.Path().size() - 1), read));
+    EXPECT_EQ(read, title) << folder << " " << LayoutName(layout);
+  }
+}
+
+TEST(BookFinder, TitlesOfRealBooksInEveryLayout) {
+  struct Case {
+    const char* book;
+    const char* title;
+  } cases[] = {
+      {"daisy-brochure-en", "DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION"},
+      {"dontworrybehappy-en-tts", "Don't Worry, Be Happy"},
+      {"gongitsune-ja", "ごん狐"},
+      {"mental-health-en-tts",
+       "FOR THE FAMILY: IMPORTANT THINGS TO DO WHEN SOMEONE YOU LOVE IS MENTALLY ILL"},
+      {"mountains-skip-en-win1252", "Climbing the Highest Mountain"},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/" + c.book + "/";
+    if (!fs::exists(folder + "ncc.html")) GTEST_SKIP() << "no book at " << folder;
+    ExpectSameTitleInEveryLayout(folder, c.title);
+  }
+}
+
+// The same without the real books: a small book whose NCC comes laid out
+// over many lines, its title wrapped, with an entity and markup in it.
+TEST(BookFinder, TitleOfABuiltBookInEveryLayout) {
+  TempFolder book;
+  book.Write("ncc.html",
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+             "<head>\n<meta name=\"ncc:charset\" content=\"utf-8\"/>\n</head>\n<body>\n"
+             "<h1 class=\"title\" id=\"h1\">\n\t<a href=\"a.smil#p1\">M&uuml;ller's\n\tfirst "
+             "<b>book</b></a>\n</h1>\n"
+             "<h2 id=\"h2\"><a href=\"a.smil#p2\">Second</a></h2>\n</body>\n</html>\n");
+  book.Write("a.smil", "<smil><body><par id=\"p1\"/><par id=\"p2\"/></body></smil>\n");
+  ExpectSameTitleInEveryLayout(book.Path(), "Müller's first book");
 }
 
 TEST(BookFinder, BuildingWritesOneScrambledLinePerBookAndReadsBack) {

@@ -128,6 +128,24 @@ TEST(Entities, DecodedTextRecodesToTheRightCharacters) {
   }
 }
 
+// A book's text as the reader shows it: decoded, then read from the book's
+// code page. Without a declared one, references go in as the rest of the
+// text is read: windows-1252 beside windows-1252 bytes, UTF-8 beside UTF-8.
+TEST(Entities, TextsReadBackInTheBooksCodePage) {
+  const Case cases[] = {
+      {"M\xFCller &amp; &ouml;l &#8364; &#x3042;", 0, "Müller & öl € &#x3042;"},
+      {"Gr&uuml;n \xC3\xA4 &#x3042;", 0, "Grün ä あ"},
+      {"&Uuml;ber", 0, "Über"},
+      {"Gr\xFC\xDF &ouml;l &ndash; &#8364;", 1252, "Grüß öl – €"},
+      {"Gr&uuml;&#223;e", 65001, "Grüße"},
+      {"Tom &amp; Jerry &lt;3&gt; &#x41;", 65001, "Tom & Jerry <3> A"},
+      {"ab\xFF\xC3", 65001, "ab\uFFFD\uFFFD"},
+      {std::string("vor\0nach", 8), 65001, "vor"},  // the text ends at its NUL
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RecodeToAnsi(DecodeEntities(c.text, c.codePage), c.codePage), c.decoded) << c.text;
+}
+
 // The numeric step as its rule reads: find the first reference that can be
 // decoded, replace it, search again from the start; until none is left.
 std::string DecodeNumericByRepeatedSearch(std::string text) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -541,6 +542,32 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Books, NccReaderCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every heading, page and group text of the real books decodes to clean
+// UTF-8 in the code page the book names.
+TEST(NccReader, RealBooksTextsDecodeCleanly) {
+  const std::filesystem::path books = KEL_SHARED_BOOKS_DIR;
+  if (!std::filesystem::is_directory(books)) GTEST_SKIP() << "no shared books";
+  int texts = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(books)) {
+    if (!std::filesystem::exists(entry.path() / "ncc.html")) continue;
+    BookReading reading;
+    ASSERT_EQ(reading.Read(entry.path().string() + "/"), kNccRead) << entry.path();
+    EXPECT_NE(reading.codePage, 0) << entry.path();
+    const auto check = [&](const BookTable& table, int column) {
+      for (int row = 0; row < table.GetItemCount(); ++row) {
+        const std::string text = table.GetItemText(row, column);
+        EXPECT_EQ(text.find("\uFFFD"), std::string::npos) << entry.path() << ": " << text;
+        EXPECT_EQ(text.find("&#"), std::string::npos) << entry.path() << ": " << text;
+        texts += !text.empty();
+      }
+    };
+    check(reading.headingList, heading_col::kTitle);
+    check(reading.pageList, page_col::kText);
+    check(reading.divList, page_col::kText);
+  }
+  EXPECT_GT(texts, 20);
+}
 
 TEST(NccReader, HeadValuesAndFlags) {
   struct FlagCase {

@@ -1,4 +1,4 @@
-// Every line operation of the book reader on arbitrary lines, from arbitrary
+// Every text operation of the book reader on arbitrary lines, from arbitrary
 // start positions and in every kind of code page: none may read outside the
 // line or fail.
 #include <cstddef>
@@ -22,18 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (start == line.size() + 1) start = std::string::npos;
   const int32_t codePage = kCodePages[data[1] % std::size(kCodePages)];
 
-  ExtractMetaValue(line, start);
-  ExtractSmilTime(line, start);
-  ExtractAnchorText(line, start, codePage);
-  ExtractPageText(line, start);
-  ExtractDivText(line, start, codePage);
-  ExtractHrefFile(line, start);
   ExtractFragment(line, start);
-  ExtractId(line, start);
-  ExtractTextSrc(line, start);
-  ExtractAudioSrc(line, start);
-  ExtractClipTime(line, start, ClipEdge::kBegin);
-  ExtractClipTime(line, start, ClipEdge::kEnd);
   CharsetToCodePage(line);
   RecodeToAnsi(line, codePage);
   DecodeEntities(line, codePage);

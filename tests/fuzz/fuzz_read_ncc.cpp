@@ -1,6 +1,7 @@
 // The whole reader on a book built from the input: the bytes before the first
 // line "====" are the book's ncc.html, those after it its a.smil (a small
-// fixed one when there is no such line).
+// fixed one when there is no such line); then the first title alone, as the
+// book finder reads it.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "player/book/book_file_lookup.h"
 #include "player/book/book_table.h"
 #include "player/book/ncc_reader.h"
 #include "player/book/reader_tables.h"
@@ -53,5 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reader.ReadNcc(nullptr) != kNccRead) abort();
   // Every heading has its row and its tree item.
   if (tree.GetCount() != headingList.GetItemCount()) abort();
+  // The book finder's reading of the first title.
+  BookFileReader ncc;
+  if (!ncc.Open(folder, "ncc.html")) abort();
+  int32_t codePage = 0;
+  NccReader::ReadFirstTitle(ncc, codePage);
   return 0;
 }

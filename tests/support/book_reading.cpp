@@ -8,6 +8,7 @@ int BookReading::Read(const std::string& folder) {
   result = reader.ReadNcc(this);
   info = reader.Info();
   flags = reader.Flags();
+  codePage = reader.CodePage();
   return result;
 }
 

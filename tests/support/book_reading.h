@@ -15,6 +15,7 @@ struct BookReading : ReaderTables, ReadProgress {
   int result = 0;
   BookInfo info;
   BookFlags flags;
+  int32_t codePage = 0;  // the one the book declares
   // "toc E T", "entry E T" and "missing", in the order reported.
   std::vector<std::string> progress;
 

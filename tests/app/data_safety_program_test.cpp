@@ -273,7 +273,9 @@ TEST(DataSafetyProgram, AFolderInPlaceOfADataFileIsToldWithItsName) {
     std::filesystem::remove(run.DataPath(name));
     std::filesystem::create_directory(run.DataPath(name));
   }
-  run.SetAnswers({"ok", book.Ncc()});
+  // The settings are told after the first command, the bookmarks when the
+  // bookmark is set, the place when Ctrl+O closes the book; then the book.
+  run.SetAnswers({"ok", "ok", "ok", book.Ncc()});
   std::string why;
   ASSERT_TRUE(run.Start({}, &why)) << why;
   OpenLastBook(run, book);

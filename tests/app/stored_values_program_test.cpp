@@ -20,8 +20,7 @@ constexpr int kRate = audio_fixtures::kCaptureRate;
 
 // The last heading of the standard book, heard from its start to its end at
 // the stored speed: the seconds of sound it took. Automatic playback is off,
-// so nothing plays on after the resume or after the heading; no sounds mark
-// the headings.
+// so nothing plays on after the heading; no sounds mark the headings.
 double SecondsOfLastHeading(const std::string& storedRate, std::string* savedRate) {
   const SpokenBook& book = spoken_fixture::SharedStandard();
   const int last = static_cast<int>(book.written.clips.size()) - 1;
@@ -44,15 +43,16 @@ double SecondsOfLastHeading(const std::string& storedRate, std::string* savedRat
   std::string why;
   EXPECT_TRUE(run.Start({}, &why)) << why;
   EXPECT_TRUE(AudioStops(run));  // the start sound
+  run.Audio().Clear();
   EXPECT_TRUE(run.Keys("alt+l"));
+  // The title, then the heading from the place kept, heard once as the book
+  // opens; at the heading's end the book waits. The wait for the silence
+  // begins inside the heading, which follows the title at once.
   const spoken_book::Clip& title = book.written.clips[0][0];
-  EXPECT_TRUE(run.WaitForAudio(title.End() - title.Begin() - 0.3)) << run.Stderr();
-  EXPECT_TRUE(AudioStops(run));  // the title; then the book waits at its place
-  const size_t before = run.Audio().SampleCount();
-  EXPECT_TRUE(CallPlayer(run, "Command", "32808"));  // pause/continue: play
-  EXPECT_TRUE(run.WaitForAudio(0.2)) << run.Stderr();
-  EXPECT_TRUE(AudioStops(run, 30000));  // back at the heading's start, paused
-  const double heard = static_cast<double>(run.Audio().SampleCount() - before) / kRate;
+  const double titleLength = title.End() - title.Begin();
+  EXPECT_TRUE(run.WaitForAudio(titleLength + 0.2)) << run.Stderr();
+  EXPECT_TRUE(AudioStops(run, 30000));
+  const double heard = static_cast<double>(run.Audio().SampleCount()) / kRate - titleLength;
   EXPECT_TRUE(run.Answers());
   EXPECT_EQ(run.Close(), 0) << run.Stderr();
   const std::vector<std::string> saved = run.ReadDataFile("Settings.rv");

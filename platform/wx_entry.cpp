@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <clocale>
 #include <cstdio>
 
 namespace wx_entry {
@@ -20,6 +21,12 @@ void AssertToStderr(const wxString& file, int line, const wxString& func, const 
 
 int Run(wxApp* app, int argc, char** argv, const Program& program) {
   g_name = program.name;
+  // GTK's own words (its buttons, its file dialogs, the roles it tells a
+  // screen reader) in the desktop's language, as every GTK program has them:
+  // the toolkit keeps GTK from setting the locale itself. Numbers stay as
+  // the program's files write and read them.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
   wxSetAssertHandler(AssertToStderr);
   wxApp::SetInstance(app);
   if (!wxEntryStart(argc, argv)) {

@@ -283,7 +283,7 @@ void CDefineKeys::SaveKeyProfile() {
   const std::string folder = DataFolder + "Profiles/";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  std::string chosen = prompts::ChooseSaveFile(this, "", folder, "", ProfileWildcard());
+  std::string chosen = prompts::ChooseSaveFile(this, UiTexts[240], folder, "", ProfileWildcard());
   if (chosen.empty()) return;
   if (FileNameOf(chosen).find('.') == std::string::npos) chosen += ".kbd";
   // 2. A failed copy changes nothing and says why.
@@ -302,7 +302,7 @@ void CDefineKeys::LoadKeyProfile() {
   const std::string folder = DataFolder + "Profiles/";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  const std::string chosen = prompts::ChooseOpenFile(this, "", folder, "", ProfileWildcard());
+  const std::string chosen = prompts::ChooseOpenFile(this, UiTexts[241], folder, "", ProfileWildcard());
   if (chosen.empty()) return;
   // 2.
   std::string why;

@@ -208,8 +208,8 @@ class ScreenReaderProgram : public ::testing::Test {
   // The player without a book and Orca beside it, once Orca has spoken the
   // page that has the focus. The calling test returns when this failed or
   // skipped.
-  void StartWithOrcaInThePage(bool realDialogs = false) {
-    Seed();
+  void StartWithOrcaInThePage(bool realDialogs = false, bool treeDocked = false) {
+    Seed(1.0, treeDocked);
     StartPlayer("", realDialogs);
     if (HasFatalFailure()) return;
     StartScreenReader();
@@ -766,8 +766,9 @@ TEST_F(ScreenReaderProgram, KeyFieldIsAFieldThatTakesAKeyAndSpeaksEachKeyTaken) 
   Keys("Escape");
 }
 
-TEST_F(ScreenReaderProgram, SettingsRadioGroupIsSpokenWithItsCaptionOnEnteringIt) {
-  StartWithOrcaInThePage(/*realDialogs=*/true);
+TEST_F(ScreenReaderProgram, SettingsRadioGroupIsSpokenWithItsCaptionAndDownWalksItsChoicesInOrder) {
+  // With the tree docked, all four choices can be taken.
+  StartWithOrcaInThePage(/*realDialogs=*/true, /*treeDocked=*/true);
   if (IsSkipped() || HasFatalFailure()) return;
   size_t from = orca.Mark();
   Command(kCmdGlobalSettings);
@@ -782,6 +783,21 @@ TEST_F(ScreenReaderProgram, SettingsRadioGroupIsSpokenWithItsCaptionOnEnteringIt
   }
   ASSERT_TRUE(inGroup) << orca.Report(0);
   EXPECT_TRUE(orca.WaitForSpoken("Fokus setzen beim Start in", from)) << orca.Report(from);
+  // The docked tree is chosen (the last of the four): Down goes round to the
+  // first and on through all four in their order, Up back.
+  for (const auto& [key, choice] :
+       std::vector<std::pair<const char*, const char*>>{{"Down", "Textansicht"},
+                                                        {"Down", "Aktuelle Textzeile"},
+                                                        {"Down", "Schalter"},
+                                                        {"Down", "Ebenen- Strukturansicht"},
+                                                        {"Down", "Textansicht"},
+                                                        {"Up", "Ebenen- Strukturansicht"}}) {
+    from = orca.Mark();
+    Keys(key);
+    // The choice, then its state ("selected radio button").
+    EXPECT_TRUE(orca.WaitForSpoken(std::string(choice) + ".", from)) << key << " to " << choice << "\n"
+                                                                     << orca.Report(from);
+  }
   Keys("Escape");
 }
 

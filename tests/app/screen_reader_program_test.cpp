@@ -706,6 +706,26 @@ TEST_F(ScreenReaderProgram, HelpIsReadWhileTheBookPlaysThroughTwoHeadingChanges)
   Keys("space");
 }
 
+// F6 opens the heading panel: announced by its name from the first time on.
+TEST_F(ScreenReaderProgram, HeadingPanelOpenedByF6IsNamedEveryTime) {
+  OpenPagedBookInThePage();
+  if (IsSkipped() || HasFatalFailure()) return;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("F6 number " + std::to_string(round + 1));
+    size_t from = orca.Mark();
+    Keys("F6");
+    EXPECT_TRUE(orca.WaitForSpoken("Ebenen frame", from)) << orca.Report(from);
+    // Never as a bare frame; then the tree with its name.
+    for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+    ASSERT_TRUE(orca.WaitForBraille("Ebenen frame Ebenen tree table", from)) << orca.Report(from);
+    // F6 again: back to the page.
+    from = orca.Mark();
+    Keys("F6");
+    ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, from)) << orca.Report(from);
+  }
+  Keys("space");
+}
+
 TEST_F(ScreenReaderProgram, SliderPanelsAreAnnouncedByNameAndSpeakValuesThatRiseWithUp) {
   StartWithOrcaInThePage();
   if (IsSkipped() || HasFatalFailure()) return;

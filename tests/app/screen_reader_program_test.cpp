@@ -1024,6 +1024,7 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
   ASSERT_TRUE(Eventually([&] { return !CurrentText().empty(); }, 60000))
       << "awaited the book's first phrase\n"
       << player->Stderr();
+  const double firstPhrase = NowSecondsOfDay();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const auto logLines = [&] {
     std::vector<std::string> lines;
@@ -1085,7 +1086,15 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
       "the search dialog was spoken %.1f s after it was asked for; Orca had taken %d children-changed events "
       "since the page's load first, %.1f ms each\n",
       delay, pageEvents, pace);
+  // The reader's silence: from the book's first phrase in the field to the
+  // dialog's first words.
+  const double silence = std::fmod(spoken - firstPhrase + 86400, 86400);
+  std::printf(
+      "silence after mental-health-en-tts opened: %.1f s from its first phrase to the dialog's words "
+      "(load %s)\n",
+      silence, session.Run("cut -d' ' -f1 /proc/loadavg | tr -d '\\n'").c_str());
   RecordProperty("SearchDialogSpokenAfterMs", static_cast<int>(delay * 1000));
+  RecordProperty("SilenceAfterFirstPhraseMs", static_cast<int>(silence * 1000));
   RecordProperty("OrcaMsPerPageEvent", static_cast<int>(pace));
   // At once: the dialog itself takes Orca well under a second once it gets
   // to it. Orca answers each of the page's events with a dozen questions to

@@ -1,6 +1,8 @@
 #pragma once
 // The entry of both programs (the player and the updater): the toolkit is
 // started on the arguments, the application object runs and is cleaned up.
+// GTK's own words follow the desktop's language; numbers stay in the C
+// locale, as the program's files hold them.
 // A failed check inside the toolkit is written to stderr, prefixed with the
 // program's name; a box would stop a reader who cannot see it.
 #include <functional>

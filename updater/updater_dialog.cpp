@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/atk_name.h"
 #include "updater/host_process.h"
 #include "updater/update_client.h"
 #include "updater/update_id_request.h"
@@ -88,6 +89,13 @@ bool CUpdaterDlg::OnInitDialog() {
 
 void CUpdaterDlg::SetStatusText(const std::string& text) {
   m_status->ChangeValue(wxString::FromUTF8(text));
+  // The line is named by what it says: a screen reader speaks the new name
+  // of the field that has the focus as it comes, so each new status is
+  // heard, the download's percentages once, as the one status they are.
+  const std::string name = StatusWithoutProgress(text);
+  for (void* widget :
+       {static_cast<void*>(m_status->GetHandle()), static_cast<void*>(m_status->GetConnectWidget())})
+    atk_name::Set(atk_name::AccessibleOfWidget(widget), name);
   // What the line showed, for whoever watches the run (the tests).
   if (const char* log = std::getenv("KEL_ORVANE_STATUS_LOG"); log && *log) {
     std::ofstream out(log, std::ios::app);

@@ -43,3 +43,12 @@ std::string WaitingMessage(const std::string& appId) {
   if (at != std::string::npos) text.replace(at, 2, appId);
   return text;
 }
+
+std::string StatusWithoutProgress(const std::string& status) {
+  // " (" digits "%)" at the end.
+  if (status.size() < 5 || status.compare(status.size() - 2, 2, "%)") != 0) return status;
+  std::size_t at = status.size() - 2;
+  while (at > 0 && status[at - 1] >= '0' && status[at - 1] <= '9') --at;
+  if (at == status.size() - 2 || at < 2 || status.compare(at - 2, 2, " (") != 0) return status;
+  return status.substr(0, at - 2);
+}

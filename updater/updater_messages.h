@@ -20,5 +20,7 @@ void LoadGermanMessages();
 void LoadEnglishMessages();
 // Every slot empty again.
 void ClearMessages();
+// A status as it stands without the download's progress (" (12%)") at its end.
+std::string StatusWithoutProgress(const std::string& status);
 // Slot 6 with the application id in place of its "%s".
 std::string WaitingMessage(const std::string& appId);

@@ -7,6 +7,7 @@
 #include <wx/window.h>
 
 #include "platform/atk_class_function.h"
+#include "platform/atk_name.h"
 
 namespace {
 
@@ -14,13 +15,6 @@ namespace {
 // the toolkit; its few functions are looked up there rather than built
 // against, so nothing beyond wx is needed to build.
 struct Atk {
-  using GetAccessible = void* (*)(void*);
-  using SetName = void (*)(void*, const char*);
-  using GetName = const char* (*)(void*);
-  GetAccessible getAccessible =
-      reinterpret_cast<GetAccessible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
-  SetName setName = reinterpret_cast<SetName>(dlsym(RTLD_DEFAULT, "atk_object_set_name"));
-  GetName getName = reinterpret_cast<GetName>(dlsym(RTLD_DEFAULT, "atk_object_get_name"));
   using BinType = unsigned long (*)();
   using IsA = int (*)(void* instance, unsigned long type);
   using Child = void* (*)(void* bin);
@@ -34,10 +28,7 @@ const Atk& TheAtk() {
   return atk;
 }
 
-void* AccessibleOfWidget(void* widget) {
-  const Atk& atk = TheAtk();
-  return widget && atk.getAccessible ? atk.getAccessible(widget) : nullptr;
-}
+using atk_name::AccessibleOfWidget;
 
 // The widget that takes the keyboard focus, whose name a screen reader
 // speaks: for a list or a tree the view inside its scrolled window.
@@ -56,32 +47,27 @@ void* AccessibleOf(wxWindow* window) {
 namespace a11y {
 
 void SetAccessibleName(wxWindow* window, const std::string& name) {
-  if (!window || !TheAtk().setName) return;
-  void* outer = AccessibleOf(window);
-  void* inner = AccessibleOfWidget(FocusWidget(window));
-  for (void* accessible : {outer, inner})
-    if (accessible) TheAtk().setName(accessible, name.c_str());
+  if (!window) return;
+  atk_name::Set(AccessibleOf(window), name);
+  atk_name::Set(AccessibleOfWidget(FocusWidget(window)), name);
 }
 
 void SetAccessibleNameThrough(wxWindow* window, const std::string& name) {
   SetAccessibleName(window, name);
   const Atk& atk = TheAtk();
-  if (!window || !atk.binType || !atk.isA || !atk.binChild || !atk.getAccessible || !atk.setName) return;
+  if (!window || !atk.binType || !atk.isA || !atk.binChild) return;
   // A control in a scrolled window (a tree, a web view) is the window's one
   // child: the screen reader lands on it.
   void* widget = window->GetHandle();
   if (!widget || !atk.isA(widget, atk.binType())) return;
-  if (void* child = atk.binChild(widget))
-    if (void* accessible = atk.getAccessible(child)) atk.setName(accessible, name.c_str());
+  if (void* child = atk.binChild(widget)) atk_name::Set(AccessibleOfWidget(child), name);
 }
 
 std::string AccessibleName(wxWindow* window) {
   if (!window) return "";
   void* accessible = AccessibleOfWidget(FocusWidget(window));
   if (!accessible) accessible = AccessibleOf(window);
-  if (!accessible || !TheAtk().getName) return "";
-  const char* name = TheAtk().getName(accessible);
-  return name ? name : "";
+  return atk_name::Get(accessible);
 }
 
 }  // namespace a11y

@@ -291,7 +291,7 @@ void CDefineKeys::SaveKeyProfile() {
   const std::string folder = DataFolder + "Profiles/";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  std::string chosen = prompts::ChooseSaveFile(this, "", folder, "", ProfileWildcard());
+  std::string chosen = prompts::ChooseSaveFile(this, UiTexts[240], folder, "", ProfileWildcard());
   if (chosen.empty()) return;
   // The file dialog asked about the name typed; the name written gets the
   // extension, and a file of that name is replaced only when the reader says so.
@@ -315,7 +315,7 @@ void CDefineKeys::LoadKeyProfile() {
   const std::string folder = DataFolder + "Profiles/";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  const std::string chosen = prompts::ChooseOpenFile(this, "", folder, "", ProfileWildcard());
+  const std::string chosen = prompts::ChooseOpenFile(this, UiTexts[241], folder, "", ProfileWildcard());
   if (chosen.empty()) return;
   // 2.
   std::string why;

@@ -97,6 +97,7 @@ CSettings::CSettings(wxWindow* parent) {
   // Announced by a screen reader as it opens: the focus comes after it shows.
   a11y::FocusOnceShown(this, m_openCdBook);
   Bind(wxEVT_BUTTON, &CSettings::OnOK, this, wxID_OK);
+  Bind(wxEVT_CHAR_HOOK, &CSettings::OnCharHook, this);
   Bind(wxEVT_BUTTON, &CSettings::BrowseTempFolder, this, kIdSettingsBrowse);
   for (int id : {kIdSettingsHideButtons, kIdSettingsHideCurrentText, kIdSettingsAlwaysShowTree})
     Bind(
@@ -186,6 +187,27 @@ void CSettings::OnOK(wxCommandEvent&) {
   prompts::ShowMessage(this, UiTexts[255], kMessageCaption, wxOK | wxICON_EXCLAMATION);
   m_focus[kStartFocusButtons]->SetFocus();
   GlobalSettings.StartFocus = 0;
+}
+
+void CSettings::OnCharHook(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const bool forward = key == WXK_DOWN || key == WXK_RIGHT;
+  const bool back = key == WXK_UP || key == WXK_LEFT;
+  int at = -1;
+  for (int i = 0; i < 4; ++i)
+    if (m_focus[i] == FindFocus()) at = i;
+  if (at < 0 || event.HasAnyModifiers() || (!forward && !back)) {
+    event.Skip();
+    return;
+  }
+  // The next choice that can be taken, as a radio group moves: focus and mark.
+  for (int step = 1; step < 4; ++step) {
+    wxRadioButton* next = m_focus[(at + (forward ? step : 4 - step)) % 4];
+    if (!next->IsEnabled()) continue;
+    next->SetValue(true);
+    next->SetFocus();
+    return;
+  }
 }
 
 void CSettings::BrowseTempFolder(wxCommandEvent&) {

@@ -26,6 +26,7 @@ inline constexpr int kIdSettingsCheckUpdates = 1080;
 
 class wxButton;
 class wxCheckBox;
+class wxKeyEvent;
 class wxRadioButton;
 class wxStaticBox;
 class wxStaticText;
@@ -52,6 +53,9 @@ class CSettings : public wxDialog {
   // setting off them.
   void ApplyDependencyRules();
   void OnOK(wxCommandEvent& event);
+  // The arrows in the start-focus group walk its four choices in their
+  // order and round, whatever their places on screen.
+  void OnCharHook(wxKeyEvent& event);
   void BrowseTempFolder(wxCommandEvent& event);
 
   bool m_loaded = false;

@@ -185,8 +185,9 @@ TEST(DefineKeys, SaveAndLoadCopyProfilesWhole) {
     d.SaveKeyProfile();
     EXPECT_EQ(d.GetTitle().utf8_string(), "Tastaturbelegung - mine.kbd");
   });
+  // The file dialog is titled as the button that opens it.
   ASSERT_EQ(prompts::Asked().size(), 1u);
-  EXPECT_EQ(prompts::Asked()[0].rfind("save\t", 0), 0u);
+  EXPECT_EQ(prompts::Asked()[0].rfind("save\tAls Profil speichern...\t", 0), 0u) << prompts::Asked()[0];
   EXPECT_EQ(ReadFile(profiles + "mine.kbd"), before) << "a copy taken before LastProfile changed";
   EXPECT_EQ(ReadProfileValue("Config", "LastProfile", "", ""), "mine.kbd");
 
@@ -199,6 +200,8 @@ TEST(DefineKeys, SaveAndLoadCopyProfilesWhole) {
     EXPECT_EQ(d.FunctionList()->GetSelection(), 0);
     EXPECT_EQ(d.Lists().keyValues[EntryOf(d, kCmdNextPhrase)], "80\\0");
   });
+  ASSERT_EQ(prompts::Asked().size(), 2u);
+  EXPECT_EQ(prompts::Asked()[1].rfind("open\tProfil laden...\t", 0), 0u) << prompts::Asked()[1];
   std::string loaded = ReadFile(KeyFilePath);
   // The loaded bytes, with LastProfile written into them.
   EXPECT_EQ(ProfileLines(KeyFilePath).size(), ProfileLines(profiles + "mine.kbd").size() + 2);

@@ -267,6 +267,10 @@ bool ScreenReader::WaitForVoiced(const std::string& part, size_t from, int ms) c
   return Poll([&] { return AnyHolds(Voiced(from), part); }, ms);
 }
 
+bool ScreenReader::WaitForLogged(const std::string& part, size_t from, int ms) const {
+  return Poll([&] { return AnyHolds(Lines(from), part); }, ms);
+}
+
 bool ScreenReader::WaitForKey(const std::string& name, size_t from, int ms) const {
   return Poll(
       [&] {

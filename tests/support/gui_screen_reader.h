@@ -62,6 +62,9 @@ class ScreenReader {
   bool WaitForVoiced(const std::string& part, size_t from, int ms = 30000) const;
   // Waits until Orca has handled a press of a key of that name.
   bool WaitForKey(const std::string& name, size_t from, int ms = 30000) const;
+  // Wait until a line of Orca's own log from line `from` on holds `part`
+  // (what it did, as "Setting active script: ... WebKitGtk"); false after ms.
+  bool WaitForLogged(const std::string& part, size_t from, int ms = 30000) const;
 
   // What Orca spoke and showed and the keys it got from line `from` on, one
   // a line, for a failure message.

@@ -16,6 +16,7 @@
 #include "platform/x11_windows.h"
 #include "support/gui_program.h"
 #include "support/gui_program_runner.h"
+#include "support/gui_screen_reader.h"
 #include "support/temp_folder.h"
 #include "support/update_fixtures.h"
 #include "updater/update_client.h"
@@ -61,6 +62,9 @@ class Installation {
 
 class UpdaterProgramTest : public testing::Test {
  protected:
+  // With the session's AT-SPI bus, for a screen reader, when atSpi.
+  explicit UpdaterProgramTest(bool atSpi = false) : session(atSpi) {}
+
   void SetUp() override {
     ASSERT_TRUE(server.Running()) << "the test's update server did not start";
     install.WriteIni("[Config]\nUpdateHost=" + server.Address() + "\nUpdatePublicKey=" + key.PublicHex() +
@@ -290,6 +294,82 @@ TEST_F(UpdaterProgramTest, F1ShowsTheAboutBox) {
   EXPECT_TRUE(updater->Running());
   Keys(window, "Escape");
   EXPECT_EQ(updater->WaitExit(20000), 0);
+}
+
+// The updater with the screen reader Orca beside it, as a blind reader
+// starts it from the player: the status line is spoken as it changes, each
+// new status by itself while the focus stays on the line, in either language.
+class UpdaterScreenReaderTest : public UpdaterProgramTest {
+ protected:
+  UpdaterScreenReaderTest() : UpdaterProgramTest(true) {}
+  ScreenReader orca{session};
+};
+
+TEST_F(UpdaterScreenReaderTest, EachNewStatusIsSpokenAsItComes) {
+  if (!ScreenReader::Installed())
+    GTEST_SKIP() << "Orca and speech-dispatcher are not installed (scripts/setup)";
+  std::string why;
+  ASSERT_TRUE(orca.Start(&why)) << why;
+  struct StatusCase {
+    const char* name;
+    int lang;
+    bool offered;  // a newer update whose package comes without its length: not taken
+    const char* waiting;
+    const char* result;
+  } cases[] = {
+      {"no update, German", 0, false, "Warten, bis KOV endet...", "Kein Update verfügbar!"},
+      {"no update, English", 1, false, "Waiting, till KOV terminates...", "No update available!"},
+      {"download refused, German", 0, true, "Warten, bis KOV endet...",
+       "Dateien können nicht heruntergeladen werden!"},
+      {"download refused, English", 1, true, "Waiting, till KOV terminates...",
+       "Files could not be downloaded!"},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Put("KOV-UID.txt", "5\r\n");
+    if (c.offered) {
+      Offer(NewerThanRelease(), {{"payload.txt", "new files", 0644}});
+      server.Spoil("KOV-UZIP.zip", "no-length");
+    }
+    // The player it waits for, until the test ends it.
+    const pid_t host = fork();
+    if (host == 0) {
+      execlp("sleep", "sleep", "300", nullptr);
+      _exit(127);
+    }
+    ASSERT_GT(host, 0);
+    size_t from = orca.Mark();
+    auto updater = Start("/app KOV /id " + std::to_string(host) + " /lang " + std::to_string(c.lang));
+    ASSERT_TRUE(WaitForStatus(c.waiting)) << updater->Stderr();
+    const unsigned long window = Window();
+    ASSERT_NE(window, 0u);
+    // Given the focus once its line is on the bus (its window's activation
+    // is lost to a screen reader before).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return !session
+                      .Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_named.py' '" +
+                           std::string(c.waiting) + "' Updater 2>/dev/null")
+                      .empty();
+        },
+        30000, 200));
+    session.Run("xdotool windowfocus --sync " + std::to_string(window));
+    // The window, and its line named by what it says.
+    ASSERT_TRUE(orca.WaitForSpoken(c.waiting, from)) << orca.Report(from);
+    from = orca.Mark();
+    kill(host, SIGTERM);
+    waitpid(host, nullptr, 0);
+    ASSERT_TRUE(WaitForStatus(c.result)) << testing::PrintToString(Statuses()) << updater->Stderr();
+    EXPECT_TRUE(orca.WaitForSpoken(c.result, from)) << orca.Report(from);
+    // Said as news of the line that keeps the focus: no window or field
+    // announced anew.
+    for (const std::string& said : orca.Spoken(from)) {
+      EXPECT_EQ(said.find("dialog"), std::string::npos) << said;
+      EXPECT_EQ(said.find("text"), std::string::npos) << said;
+    }
+    Keys(window, "alt+F4");
+    EXPECT_EQ(updater->WaitExit(20000), 0);
+  }
 }
 
 }  // namespace

@@ -729,10 +729,13 @@ TEST_F(ScreenReaderProgram, HelpIsReadWhileTheBookPlaysThroughTwoHeadingChanges)
   ASSERT_TRUE(orca.WaitForSpoken("KEL Orvane – Hilfe frame", from)) << orca.Report(from);
   // A phrase change behind the help: the window behind follows it without
   // taking the screen reader's focus from the help (its tree's cell claiming
-  // the focus would end every say-all at the next phrase).
+  // the focus would end every say-all at the next phrase). Looked for once
+  // the help is in front: the tree's cell losing the focus to the help is
+  // logged alike.
+  const size_t inFront = orca.Mark();
   const size_t shown = CurrentTexts().size();
   ASSERT_TRUE(Eventually([&] { return CurrentTexts().size() > shown; })) << Joined(CurrentTexts());
-  if (orca.WaitForLogged("object:state-changed:focused for [table cell", from, 2000))
+  if (orca.WaitForLogged("object:state-changed:focused for [table cell", inFront, 2000))
     GTEST_SKIP()
         << "open: the main window's heading tree takes the screen reader's focus at each phrase while "
            "the help is in front\n"

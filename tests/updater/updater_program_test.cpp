@@ -348,12 +348,14 @@ TEST_F(UpdaterScreenReaderTest, EachNewStatusIsSpokenAsItComes) {
     ASSERT_TRUE(WaitUntil(
         [&] {
           return !session
-                      .Run("/usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_named.py' '" +
+                      .Run("timeout 20 /usr/bin/python3 '" KEL_SOURCE_DIR "/tests/app/atspi_named.py' '" +
                            std::string(c.waiting) + "' Updater 2>/dev/null")
                       .empty();
         },
         30000, 200));
-    session.Run("xdotool windowfocus --sync " + std::to_string(window));
+    // Bounded: --sync waits for the focus to arrive, which a busy X server
+    // may never report.
+    session.Run("timeout 20 xdotool windowfocus --sync " + std::to_string(window));
     // The window, and its line named by what it says.
     ASSERT_TRUE(orca.WaitForSpoken(c.waiting, from)) << orca.Report(from);
     from = orca.Mark();

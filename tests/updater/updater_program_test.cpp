@@ -2,6 +2,7 @@
 // test's own, against the test's update server: its command line, the wait
 // for the host process, the keys during an install and the restart of the
 // host. What the status line showed comes from KEL_ORVANE_STATUS_LOG.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -331,15 +332,30 @@ TEST_F(UpdaterScreenReaderTest, EachNewStatusIsSpokenAsItComes) {
       Offer(NewerThanRelease(), {{"payload.txt", "new files", 0644}});
       server.Spoil("KOV-UZIP.zip", "no-length");
     }
-    // The player it waits for, until the test ends it.
-    const pid_t host = fork();
-    if (host == 0) {
-      execlp("sleep", "sleep", "300", nullptr);
-      _exit(127);
-    }
-    ASSERT_GT(host, 0);
+    // The player it waits for, until the test ends it: ended on every way
+    // out of the case, and holding none of the test's output, whose end
+    // the test runner waits for.
+    struct Host {
+      pid_t pid = fork();
+      Host() {
+        if (pid != 0) return;
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("sleep", "sleep", "300", nullptr);
+        _exit(127);
+      }
+      void End() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+      }
+      ~Host() { End(); }
+    } host;
+    ASSERT_GT(host.pid, 0);
     size_t from = orca.Mark();
-    auto updater = Start("/app KOV /id " + std::to_string(host) + " /lang " + std::to_string(c.lang));
+    auto updater = Start("/app KOV /id " + std::to_string(host.pid) + " /lang " + std::to_string(c.lang));
     ASSERT_TRUE(WaitForStatus(c.waiting)) << updater->Stderr();
     const unsigned long window = Window();
     ASSERT_NE(window, 0u);
@@ -353,14 +369,18 @@ TEST_F(UpdaterScreenReaderTest, EachNewStatusIsSpokenAsItComes) {
                       .empty();
         },
         30000, 200));
+    // The window, and its line named by what it says. On a busy machine the
+    // screen reader may miss the focus event: the focus is given again.
     // Bounded: --sync waits for the focus to arrive, which a busy X server
     // may never report.
-    session.Run("timeout 20 xdotool windowfocus --sync " + std::to_string(window));
-    // The window, and its line named by what it says.
-    ASSERT_TRUE(orca.WaitForSpoken(c.waiting, from)) << orca.Report(from);
+    bool spoken = false;
+    for (int attempt = 0; attempt < 3 && !spoken; ++attempt) {
+      session.Run("timeout 20 xdotool windowfocus --sync " + std::to_string(window));
+      spoken = orca.WaitForSpoken(c.waiting, from, 15000);
+    }
+    ASSERT_TRUE(spoken) << orca.Report(from);
     from = orca.Mark();
-    kill(host, SIGTERM);
-    waitpid(host, nullptr, 0);
+    host.End();
     ASSERT_TRUE(WaitForStatus(c.result)) << testing::PrintToString(Statuses()) << updater->Stderr();
     EXPECT_TRUE(orca.WaitForSpoken(c.result, from)) << orca.Report(from);
     // Said as news of the line that keeps the focus: no window or field

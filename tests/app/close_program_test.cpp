@@ -1,7 +1,8 @@
 // Closing the real program at any moment of the main road: right after the
 // last book is asked for (while it is read and its title clip plays) and at
 // moments well into playback, by the close box and by Alt+F4, with every
-// core of the machine kept busy. Each run must end on the first request, by
+// core of the machine kept busy; and after a menu was opened from the
+// keyboard and closed again. Each run must end on the first request, by
 // itself, with status 0, having stored the reading state.
 #include <gtest/gtest.h>
 
@@ -114,5 +115,71 @@ INSTANTIATE_TEST_SUITE_P(Moments, CloseProgram,
                                          Moment{How::kCloseBox, 4000}, Moment{How::kAltF4, 4000},
                                          Moment{How::kCloseBox, 7000}, Moment{How::kAltF4, 7000}),
                          Name);
+
+// A close request after the menu bar was used from the keyboard: the menu
+// closed again and the reader back in the page, the close box must end the
+// player as it does before any menu was opened.
+struct MenuPath {
+  const char* name;
+  const char* keys;       // sent to the window, each after the one before was handled
+  bool book;              // a book open and playing
+  const char* then = "";  // then xdotool's steps, to whichever window has the focus
+};
+
+void PrintTo(const MenuPath& m, std::ostream* os) { *os << m.name; }
+
+class CloseAfterAMenu : public testing::TestWithParam<MenuPath> {};
+
+TEST_P(CloseAfterAMenu, EndsOnTheFirstRequestWithTheReadingStateStored) {
+  const MenuPath path = GetParam();
+  const std::string book = BookFolder();
+  PlayerRun run;
+  SeededReader reader;
+  if (path.book) reader.lastBook = book;
+  reader.treeDocked = false;
+  ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
+  const auto settingsBefore = std::filesystem::last_write_time(run.DataPath("Settings.rv"));
+  std::string why;
+  ASSERT_TRUE(run.Start({}, &why)) << why;
+  if (path.book) {
+    ASSERT_TRUE(run.Keys("alt+l"));
+    ASSERT_TRUE(run.WaitForAudio(0.5)) << "the book did not play\n" << run.Diagnosis();
+  }
+  const std::optional<int> focus = run.Session().QueryFocus();
+  ASSERT_TRUE(focus.has_value());
+  ASSERT_TRUE(run.Keys(path.keys));
+  if (*path.then) run.Session().Run(std::string("xdotool ") + path.then);
+  // The player answers with the focus where it was. (An open menu does not
+  // move the window's focus: only the end of the program shows that the
+  // menu is closed.)
+  ASSERT_TRUE(FocusIs(run.Session(), *focus)) << "the focus moved\n" << run.Diagnosis();
+  run.AskToClose();
+  const std::optional<int> status = run.Process()->WaitExit(20000);
+  ASSERT_TRUE(status.has_value()) << "the player did not end within 20 s of one close request\n"
+                                  << run.Diagnosis();
+  EXPECT_EQ(*status, 0) << run.Stderr();
+  EXPECT_GT(std::filesystem::last_write_time(run.DataPath("Settings.rv")), settingsBefore);
+  if (path.book) {
+    const std::vector<std::string> last = run.ReadDataFile("Letztes.rv");
+    ASSERT_EQ(last.size(), 1u) << run.Stderr();
+    EXPECT_EQ(last[0], book);
+    EXPECT_EQ(run.ReadDataFile("AResume.rv").size(), 9u) << "no position record stored\n" << run.Stderr();
+  }
+}
+
+// The keys of a path: F6 opens the heading panel (the tree is not docked)
+// and F6 in it goes back to the page; a space pauses the book first.
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CloseAfterAMenu,
+    testing::Values(MenuPath{"F10EscEscWithABook", "F10 Escape Escape", true},
+                    MenuPath{"F10EscWithABook", "F10 Escape", true},
+                    MenuPath{"AltTEscWithABook", "alt+t Escape", true},
+                    MenuPath{"PausedF10EscEscInTurnWithABook", "space F10", true,
+                             "sleep 0.5 key Escape sleep 0.3 key Escape"},
+                    MenuPath{"PanelThenF10EscEscWithABook", "F6", true,
+                             "sleep 1 key F6 sleep 1 key F10 sleep 0.5 key Escape sleep 0.3 key Escape"},
+                    MenuPath{"F10EscEscWithoutABook", "F10 Escape Escape", false},
+                    MenuPath{"AltTEscWithoutABook", "alt+t Escape", false}),
+    [](const testing::TestParamInfo<MenuPath>& info) { return info.param.name; });
 
 }  // namespace

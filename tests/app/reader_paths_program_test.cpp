@@ -634,12 +634,7 @@ TEST(ReaderPathsProgram, TheReadersOwnPauseStaysPausedAfterTheHeadingPanelAndAMe
   ASSERT_TRUE(FocusIs(run.Session(), kIdTextView)) << "the menu closed";
   run.Audio().Clear();
   EXPECT_FALSE(run.WaitForAudio(0.2, 3000)) << "the menu's close undid the reader's pause";
-  // A close request from outside goes unanswered once F10 and Esc have
-  // passed over the menu bar on the test's X server: the exit command ends
-  // the player.
-  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kCmdExit)));
-  const auto status = run.Process()->WaitExit(20000);
-  EXPECT_TRUE(status && *status == 0) << run.Stderr();
+  EXPECT_EQ(run.Close(), 0) << run.Stderr();
 }
 
 // The hits of a heading search are headings to go to: the first jump, a

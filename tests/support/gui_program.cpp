@@ -146,7 +146,10 @@ std::string ProgramSession::AskPlayer(const std::string& method, const std::stri
 }
 
 std::string ProgramSession::Run(const std::string& command, int* status) {
-  const std::string full = "DISPLAY='" + m_display + "' DBUS_SESSION_BUS_ADDRESS='" + m_bus + "' " + command;
+  // Exported, so that every command of a list ("sleep 1; xdotool ...") runs
+  // on the session's display and bus, not only the first.
+  const std::string full =
+      "export DISPLAY='" + m_display + "' DBUS_SESSION_BUS_ADDRESS='" + m_bus + "'; " + command;
   std::string output;
   FILE* pipe = popen(full.c_str(), "r");
   if (!pipe) return output;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "player/book/book_file_lookup.h"
 #include "player/book/folders.h"
 
 namespace {
@@ -191,23 +192,9 @@ std::size_t HeadLength(const std::string& text) {
 // file goes on; "" when it cannot be read. A named pipe or a device would
 // block the read or never end: only regular files are read.
 std::string ReadHead(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "";
-  struct stat st {};
   std::string text;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    text.resize(ini::kMaxReadBytes + 1);
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    text.resize(done);
-    text.resize(HeadLength(text));
-  }
-  ::close(fd);
+  if (!ReadFileHead(file, ini::kMaxReadBytes + 1, text)) return "";
+  text.resize(HeadLength(text));
   return text;
 }
 

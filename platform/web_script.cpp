@@ -15,12 +15,12 @@ struct Answer {
   wxString text;
 };
 
-}  // namespace
-
 gboolean OnTimeUp(gpointer data) {
   *static_cast<bool*>(data) = true;
   return G_SOURCE_REMOVE;
 }
+
+}  // namespace
 
 bool RunScriptAndWait(wxWebView* view, const wxString& script, wxString* output, int timeoutMs,
                       const bool* abandon, bool* timedOut) {

@@ -21,6 +21,7 @@
 
 #include "platform/x11_windows.h"
 #include "support/book_spoken_fixture.h"
+#include "support/gui_audio_fixtures.h"
 #include "support/gui_program_runner.h"
 #include "support/temp_folder.h"
 #include "support/update_fixtures.h"
@@ -350,6 +351,37 @@ std::optional<std::array<double, 3>> StoredPlace(const PlayerRun& run, const Spo
                                std::atof((*record)[8].c_str())};
 }
 
+// Where, in seconds after the title clip, the book is heard from the stored
+// place on (-1: not within a minute). The phrase's file goes on past the
+// phrase, so what follows the stored time in the file is what is heard.
+double StoredPlaceHeardAt(PlayerRun& run, const SpokenBook& book, const std::array<double, 3>& place) {
+  const int rate = audio_fixtures::kCaptureRate;
+  const spoken_book::Clip* clip = nullptr;
+  for (size_t h = 0; h < book.written.clips.size() && !clip; ++h)
+    for (size_t p = 0; p < book.written.clips[h].size() && !clip; ++p)
+      if (book.written.ParRow(static_cast<int>(h), static_cast<int>(p)) == static_cast<int>(place[2]))
+        clip = &book.written.clips[h][p];
+  if (!clip) return -1;
+  const double snippet = 0.3;
+  const std::vector<int16_t> source =
+      audio_fixtures::Quartered(spoken_book::SourceSamples(book.written, clip->audio, rate));
+  const double fileEnd = static_cast<double>(source.size()) / (rate / 4);
+  const double from = std::max(0.0, std::min(place[1], fileEnd - snippet - 0.05));
+  const size_t title = static_cast<size_t>((book.written.clips[0][0].End() + 0.3) * rate);
+  double at = -1;
+  WaitUntil(
+      [&] {
+        const std::vector<int16_t> all = run.Audio().Samples();
+        if (all.size() <= title + static_cast<size_t>(rate)) return false;
+        const std::vector<int16_t> heard = audio_fixtures::Quartered(all, title, all.size());
+        const double within = static_cast<double>(all.size() - title) / rate - snippet;
+        at = audio_fixtures::SnippetHeardAt(heard, source, from, within, rate / 4, snippet);
+        return at >= 0;
+      },
+      60000, 250);
+  return at;
+}
+
 TEST_F(UpdateCheckProgramTest, YesHandsOverToTheUpdaterAndThePlayerComesBackAtTheSamePlace) {
   // The test adopts what the player leaves behind (the updater, the new player).
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -399,10 +431,16 @@ TEST_F(UpdateCheckProgramTest, YesHandsOverToTheUpdaterAndThePlayerComesBackAtTh
   ASSERT_GT(newPlayer, 0);
   EXPECT_NE(newPlayer, playerPid);
 
-  // The last book, where it was left: the same heading, from the same phrase on.
+  // The last book, where it was left: the same heading, from the same phrase
+  // and time on. It is closed only once that place is heard (a close while
+  // the title still plays rightly keeps the phrase's begin, not the time).
   run.Audio().Clear();
   run.Session().Run("xdotool windowfocus --sync " + std::to_string(window) + " key --delay 80 alt+l");
-  EXPECT_TRUE(run.WaitForAudio(titleLength + 1.0)) << "the book was not heard after the restart";
+  // Heard soon after the title and its heading's sounds (0.4-0.8 s here);
+  // from the book's start it would come seconds later.
+  const double heardAt = StoredPlaceHeardAt(run, book, *stored);
+  EXPECT_GE(heardAt, 0) << "the book was not heard where it was left";
+  EXPECT_LT(heardAt, 1.5) << "the stored place came late: the book went on from elsewhere";
   display.RequestClose(window);
   const auto newPlayerEnd = [&] {
     int status = -1;
@@ -411,7 +449,9 @@ TEST_F(UpdateCheckProgramTest, YesHandsOverToTheUpdaterAndThePlayerComesBackAtTh
   ASSERT_TRUE(WaitUntil(newPlayerEnd, 30000)) << "the player that came back did not end";
   const auto again = StoredPlace(run, book);
   ASSERT_TRUE(again);
-  EXPECT_EQ((*again)[0], (*stored)[0]) << "another heading";
+  // Where it is kept now lies on from the place it came back at (the reading
+  // may have gone on into the next heading before the close).
+  EXPECT_GE((*again)[0], (*stored)[0]) << "an earlier heading";
   EXPECT_GE((*again)[2], (*stored)[2]) << "it began before the stored phrase";
   if ((*again)[2] == (*stored)[2]) {
     EXPECT_GE((*again)[1], (*stored)[1] - 0.5) << "it began before the stored position";

@@ -238,6 +238,17 @@ double HeardOnceAfter(PlayerRun& run, int heading, int phrase, double seconds, s
   return at;
 }
 
+// Opens the book kept at the phrase, waits until the phrase is heard, and
+// stops the reading there with the Stop button.
+void HearThenStop(PlayerRun& run, bool autoPlay, int heading, int phrase,
+                  const std::vector<std::string>& answers = {}) {
+  ASSERT_NO_FATAL_FAILURE(SeedAt(run, {autoPlay, true, true}, heading, phrase));
+  if (!answers.empty()) run.SetAnswers(answers);
+  ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, heading, phrase));
+  ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
+  ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+}
+
 TEST(ReaderPathsProgram, StopThenAPhraseKeyIsHeardFromThatPhraseAndNothingElseStarts) {
   const struct {
     const char* name;
@@ -253,11 +264,8 @@ TEST(ReaderPathsProgram, StopThenAPhraseKeyIsHeardFromThatPhraseAndNothingElseSt
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PlayerRun run;
-    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {c.autoPlay, true, true}, 1, 2));
-    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 1, 2));
     // The stop button, in the middle of the heading's middle phrase.
-    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
-    ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+    ASSERT_NO_FATAL_FAILURE(HearThenStop(run, c.autoPlay, 1, 2));
     // A stop is no heading's end: neither the next heading nor the
     // heading's start comes by itself.
     run.Audio().Clear();
@@ -492,10 +500,7 @@ TEST(ReaderPathsProgram, StopThenCloseThenStartAgainIsHeardFromTheStoppedPhrase)
   for (const bool autoPlay : {true, false}) {
     SCOPED_TRACE(autoPlay ? "automatic playback" : "no automatic playback");
     PlayerRun run;
-    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {autoPlay, true, true}, 1, 2));
-    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 1, 2));
-    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
-    ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+    ASSERT_NO_FATAL_FAILURE(HearThenStop(run, autoPlay, 1, 2));
     ASSERT_EQ(run.Close(), 0) << run.Stderr();
     const std::vector<std::string> lines = run.ReadDataFile("AResume.rv");
     ASSERT_EQ(lines.size(), 9u);
@@ -519,10 +524,7 @@ TEST(ReaderPathsProgram, StopThenABookmarkThenAnotherHeadingThenTheBookmarkIsHea
   for (const bool autoPlay : {true, false}) {
     SCOPED_TRACE(autoPlay ? "automatic playback" : "no automatic playback");
     PlayerRun run;
-    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {autoPlay, true, true}, 1, 2));
-    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, 1, 2));
-    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
-    ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+    ASSERT_NO_FATAL_FAILURE(HearThenStop(run, autoPlay, 1, 2));
     ASSERT_TRUE(run.Keys("ctrl+m"));
     // Kept at once, at the stopped phrase's begin.
     std::vector<std::string> marks;
@@ -562,11 +564,7 @@ void StopThenPlayOn(bool autoPlay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PlayerRun run;
-    ASSERT_NO_FATAL_FAILURE(SeedAt(run, {autoPlay, true, true}, c.heading, c.phrase));
-    run.SetAnswers(c.answers);
-    ASSERT_NO_FATAL_FAILURE(OpenAndHear(run, c.heading, c.phrase));
-    ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(kIdButtonStop)));
-    ASSERT_TRUE(AudioStops(run)) << "stopped\n" << run.Diagnosis();
+    ASSERT_NO_FATAL_FAILURE(HearThenStop(run, autoPlay, c.heading, c.phrase, c.answers));
     run.Audio().Clear();
     if (c.button)
       ASSERT_TRUE(CallPlayer(run, "Command", std::to_string(c.button)));

@@ -865,32 +865,49 @@ TEST_F(ScreenReaderProgram, ProfileFileDialogsAreSpokenWithTheirTitles) {
   const auto giveKeyboard = [&](unsigned long window) {
     session.Run("timeout 10 xdotool windowfocus --sync " + std::to_string(window));
   };
-  // Presses `key` until Orca speaks `part`, as a reader listens for it.
+  // Presses `key` until Orca speaks `part`, as a reader listens for it:
+  // each time until Orca has told where the key went (more than the key's
+  // own echo, "tab "), so that a slow Orca is never overtaken.
   const auto keyUntilSpoken = [&](const std::string& key, const std::string& part) {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 12; ++i) {
       const size_t from = orca.Mark();
       press(key);
-      if (orca.WaitForKey(key, from, 10000) && orca.WaitForSpoken(part, from, 3000)) return true;
+      const bool told = Eventually([&] {
+        for (const std::string& said : orca.Spoken(from))
+          if (!said.empty() && said.back() != ' ') return true;
+        return false;
+      });
+      if (!told) return false;
+      if (orca.WaitForSpoken(part, from, 1000)) return true;
     }
     return false;
   };
   struct LanguageCase {
-    int command;             // the language's menu command
+    int command;             // the language's menu command, 0 for the one the player starts in
     const char* settings;    // the settings menu
     const char* keyDialog;   // its item and the key dialog's caption
     const char* buttons[2];  // the profile buttons, each its file dialog's title
   } languages[] = {
-      {kCmdGerman, "Einstellungen", "Tastaturbelegung", {"Als Profil speichern...", "Profil laden..."}},
+      {0, "Einstellungen", "Tastaturbelegung", {"Als Profil speichern...", "Profil laden..."}},
       {kCmdEnglish, "Settings", "Keyboard", {"Save as profile...", "Load profile..."}},
   };
   for (const LanguageCase& language : languages) {
     SCOPED_TRACE(language.settings);
-    Command(language.command);
+    if (language.command) {
+      Command(language.command);
+      // The language taken: its command has run (the player's trace), and
+      // a call answered after it has waited for its end.
+      ASSERT_TRUE(Eventually([&] {
+        return player->Stderr().find("command " + std::to_string(language.command) + " from the bus") !=
+               std::string::npos;
+      })) << player->Stderr();
+      ASSERT_TRUE(session.QueryFocus().has_value());
+    }
     giveKeyboard(window);
     // The key dialog from the settings menu: F10, along the bar, down to it.
     size_t from = orca.Mark();
     press("F10");
-    ASSERT_TRUE(orca.WaitForKey("F10", from)) << orca.Report(from);
+    ASSERT_TRUE(orca.WaitForSpoken("DAISY menu", from)) << orca.Report(from);
     ASSERT_TRUE(keyUntilSpoken("Left", std::string(language.settings) + " menu")) << orca.Report(from);
     ASSERT_TRUE(keyUntilSpoken("Down", language.keyDialog)) << orca.Report(from);
     from = orca.Mark();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -837,6 +838,117 @@ TEST_F(ScreenReaderProgram, KeyFieldIsAFieldThatTakesAKeyAndSpeaksEachKeyTaken) 
     EXPECT_TRUE(orca.WaitForSpoken(label, from)) << keys << "\n" << orca.Report(from);
   }
   Keys("Escape");
+}
+
+// The key assignment dialog's two profile buttons, pressed from the keyboard
+// as a reader does, open GTK's own file dialog: Orca speaks each by its
+// title, the button's text. Esc closes it, the key dialog has the keyboard
+// again, on the button, and the player answers on. German, then English.
+// No prompt is answered by the test's seam: the dialogs are GTK's own. Every
+// step is bounded, so a modal dialog left up ends the test, never hangs it.
+TEST_F(ScreenReaderProgram, ProfileFileDialogsAreSpokenWithTheirTitles) {
+  StartWithOrcaInThePage(/*realDialogs=*/true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  X11TopLevels x11(session.Display().c_str());
+  const auto press = [&](const std::string& keys) {
+    session.Run("timeout 20 xdotool key --delay 100 " + keys);
+  };
+  // The player's mapped top-level windows.
+  const auto shown = [&] {
+    std::set<unsigned long> windows;
+    std::istringstream in(session.Run("timeout 10 xdotool search --onlyvisible --pid " +
+                                      std::to_string(player->Pid()) + " 2>/dev/null"));
+    for (unsigned long id; in >> id;) windows.insert(id);
+    return windows;
+  };
+  // Without a window manager a window has the keyboard only when given it.
+  const auto giveKeyboard = [&](unsigned long window) {
+    session.Run("timeout 10 xdotool windowfocus --sync " + std::to_string(window));
+  };
+  // Presses `key` until Orca speaks `part`, as a reader listens for it:
+  // each time until Orca has told where the key went (more than the key's
+  // own echo, "tab "), so that a slow Orca is never overtaken.
+  const auto keyUntilSpoken = [&](const std::string& key, const std::string& part) {
+    for (int i = 0; i < 12; ++i) {
+      const size_t from = orca.Mark();
+      press(key);
+      const bool told = Eventually([&] {
+        for (const std::string& said : orca.Spoken(from))
+          if (!said.empty() && said.back() != ' ') return true;
+        return false;
+      });
+      if (!told) return false;
+      if (orca.WaitForSpoken(part, from, 1000)) return true;
+    }
+    return false;
+  };
+  struct LanguageCase {
+    int command;             // the language's menu command, 0 for the one the player starts in
+    const char* settings;    // the settings menu
+    const char* keyDialog;   // its item and the key dialog's caption
+    const char* buttons[2];  // the profile buttons, each its file dialog's title
+  } languages[] = {
+      {0, "Einstellungen", "Tastaturbelegung", {"Als Profil speichern...", "Profil laden..."}},
+      {kCmdEnglish, "Settings", "Keyboard", {"Save as profile...", "Load profile..."}},
+  };
+  for (const LanguageCase& language : languages) {
+    SCOPED_TRACE(language.settings);
+    if (language.command) {
+      Command(language.command);
+      // The language taken: its command has run (the player's trace), and
+      // a call answered after it has waited for its end.
+      ASSERT_TRUE(Eventually([&] {
+        return player->Stderr().find("command " + std::to_string(language.command) + " from the bus") !=
+               std::string::npos;
+      })) << player->Stderr();
+      ASSERT_TRUE(session.QueryFocus().has_value());
+    }
+    giveKeyboard(window);
+    // The key dialog from the settings menu: F10, along the bar, down to it.
+    size_t from = orca.Mark();
+    press("F10");
+    ASSERT_TRUE(orca.WaitForSpoken("DAISY menu", from)) << orca.Report(from);
+    ASSERT_TRUE(keyUntilSpoken("Left", std::string(language.settings) + " menu")) << orca.Report(from);
+    ASSERT_TRUE(keyUntilSpoken("Down", language.keyDialog)) << orca.Report(from);
+    from = orca.Mark();
+    press("Return");
+    ASSERT_TRUE(orca.WaitForBraille(std::string(language.keyDialog) + " frame", from)) << orca.Report(from);
+    const unsigned long keyDialog = x11.FindByCaption(language.keyDialog);
+    ASSERT_NE(keyDialog, 0u);
+    for (const char* title : language.buttons) {
+      SCOPED_TRACE(title);
+      const std::string button = std::string(title) + " push button";
+      ASSERT_TRUE(keyUntilSpoken("Tab", button)) << orca.Report(from);
+      // The file dialog: the player's one new window, given the keyboard as
+      // a window manager gives it to a new dialog.
+      const std::set<unsigned long> before = shown();
+      from = orca.Mark();
+      press("space");
+      unsigned long dialog = 0;
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            for (unsigned long id : shown())
+              if (!before.count(id)) dialog = id;
+            return dialog != 0;
+          },
+          30000))
+          << "no file dialog came up";
+      giveKeyboard(dialog);
+      EXPECT_TRUE(orca.WaitForSpoken(std::string(title) + " file chooser", from)) << orca.Report(from);
+      // The player answers while its modal dialog is up.
+      EXPECT_TRUE(session.QueryFocus().has_value());
+      // Esc closes it; the key dialog has the keyboard again, on the button.
+      from = orca.Mark();
+      press("Escape");
+      ASSERT_TRUE(WaitUntil([&] { return !shown().count(dialog); }, 30000)) << "the file dialog stayed";
+      giveKeyboard(keyDialog);
+      EXPECT_TRUE(orca.WaitForSpoken(button, from)) << orca.Report(from);
+    }
+    // Esc closes the key dialog; the player answers on the bus.
+    press("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return !shown().count(keyDialog); }, 30000)) << "the key dialog stayed";
+    EXPECT_TRUE(session.QueryFocus().has_value());
+  }
 }
 
 TEST_F(ScreenReaderProgram, SettingsRadioGroupIsSpokenWithItsCaptionAndDownWalksItsChoicesInOrder) {

@@ -796,9 +796,11 @@ TEST_F(ScreenReaderProgram, SliderPanelsAreAnnouncedByNameAndSpeakValuesThatRise
       SCOPED_TRACE(std::string(c.name) + ", opened " + std::to_string(round + 1) + " times");
       size_t from = orca.Mark();
       ASSERT_TRUE(Eventually([&] { return ClickButton(session, c.name); })) << "the button " << c.name;
-      // The window by its name, then the slider with its value.
+      // The window by its name, then the slider with its value; never a
+      // bare frame.
       ASSERT_TRUE(orca.WaitForSpoken(std::string(c.name) + " frame", from)) << orca.Report(from);
       ASSERT_TRUE(orca.WaitForSpoken(std::string(c.name) + " vertical slider", from)) << orca.Report(from);
+      for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
       if (round == 0) {
         EXPECT_TRUE(orca.WaitForSpoken(std::string("vertical slider ") + c.now, from)) << orca.Report(from);
         from = orca.Mark();

@@ -759,22 +759,42 @@ TEST_F(ScreenReaderProgram, HelpIsReadWhileTheBookPlaysThroughTwoHeadingChanges)
   Keys("space");
 }
 
-// F6 opens the heading panel: announced by its name from the first time on.
-TEST_F(ScreenReaderProgram, HeadingPanelOpenedByF6IsNamedEveryTime) {
+// The heading panel is named as it opens, from the very first F6 after the
+// start on, by each of its openers: F6 from the page, its button, N, and F6
+// from the button a closing left the focus on. The first opening comes while
+// the book plays, as soon as it has opened.
+TEST_F(ScreenReaderProgram, HeadingPanelIsNamedFromTheVeryFirstF6OnByEachOfItsOpeners) {
   OpenPagedBookInThePage();
   if (IsSkipped() || HasFatalFailure()) return;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("F6 number " + std::to_string(round + 1));
-    size_t from = orca.Mark();
-    Keys("F6");
-    EXPECT_TRUE(orca.WaitForSpoken("Ebenen frame", from)) << orca.Report(from);
-    // Never as a bare frame; then the tree with its name.
-    for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
-    ASSERT_TRUE(orca.WaitForBraille("Ebenen frame Ebenen tree table", from)) << orca.Report(from);
-    // F6 again: back to the page.
-    from = orca.Mark();
-    Keys("F6");
-    ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, from)) << orca.Report(from);
+  const char* const headingsButton = "Ebenen anzeigen";
+  struct Opening {
+    const char* opener;
+    std::function<void()> open;
+    const char* close;  // the key that closes the panel again
+    const char* back;   // what Orca speaks once it is closed
+  } openings[] = {
+      {"F6 from the page", [&] { Keys("F6"); }, "F6", kViewSpoken},
+      {"its button", [&] { ASSERT_TRUE(Eventually([&] { return ClickButton(session, headingsButton); })); },
+       "Escape", "Ebenen anzeigen push button"},
+      {"N", [&] { Keys("n"); }, "Escape", "Ebenen anzeigen push button"},
+      {"F6 from the button", [&] { Keys("F6"); }, "F6", kViewSpoken},
+  };
+  int opened = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const Opening& o : openings) {
+      SCOPED_TRACE(std::string("opening ") + std::to_string(++opened) + ", by " + o.opener);
+      size_t from = orca.Mark();
+      o.open();
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(orca.WaitForSpoken("Ebenen frame", from)) << orca.Report(from);
+      // Never as a bare frame (what Orca says of the page it was still busy
+      // with when the key came may come first); then the tree with its name.
+      for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+      ASSERT_TRUE(orca.WaitForBraille("Ebenen frame Ebenen tree table", from)) << orca.Report(from);
+      from = orca.Mark();
+      Keys(o.close);
+      ASSERT_TRUE(orca.WaitForSpoken(o.back, from)) << orca.Report(from);
+    }
   }
   Keys("space");
 }

@@ -220,10 +220,11 @@ class ScreenReaderProgram : public ::testing::Test {
   // The paged book opened from the file dialog with Orca running beside the
   // player: its first phrase shown in the current-text field, then the page
   // given the focus. The calling test returns when this failed or skipped.
-  void OpenPagedBookInThePage(double rate = 1.0) {
+  // `laterAnswers` are the scripted answers of the dialogs after the file dialog.
+  void OpenPagedBookInThePage(double rate = 1.0, const std::string& laterAnswers = "") {
     Seed(rate);
     ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
-    StartPlayer(Paged().folder + "ncc.html");
+    StartPlayer(Paged().folder + "ncc.html" + laterAnswers);
     if (HasFatalFailure()) return;
     StartScreenReader();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -794,6 +795,46 @@ TEST_F(ScreenReaderProgram, HeadingPanelIsNamedFromTheVeryFirstF6OnByEachOfItsOp
       from = orca.Mark();
       Keys(o.close);
       ASSERT_TRUE(orca.WaitForSpoken(o.back, from)) << orca.Report(from);
+    }
+  }
+  Keys("space");
+}
+
+// The group, bookmark and search panels, each opened three times by its
+// button once the book has a search and a bookmark: named as they open,
+// never as a bare frame, then their list (a table to a screen reader).
+TEST_F(ScreenReaderProgram, ListPanelsAreNamedEveryTimeTheyOpen) {
+  // The search's word and its end, answered.
+  OpenPagedBookInThePage(1.0, "\nok:Page\nok");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(Eventually([&] {
+    int status = 1;
+    session.AskPlayer("Command", std::to_string(kCmdSearchBook), &status);
+    return status == 0;
+  })) << "the book's search";
+  ASSERT_TRUE(Eventually([&] { return session.Prompts().size() >= 3; })) << "the search's answers";
+  FocusTextView();
+  size_t from = orca.Mark();
+  Keys("ctrl+m");
+  ASSERT_TRUE(orca.WaitForKey("m", from)) << orca.Report(from);
+  const struct {
+    const char* button;
+    const char* caption;
+  } cases[] = {{"Gruppen anzeigen", "Gruppen"},
+               {"Lesezeichen anzeigen", "Lesezeichen"},
+               {"Suchbegriffe anzeigen", "Suchbegriffe"}};
+  for (const auto& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(c.caption) + ", opened " + std::to_string(round + 1) + " times");
+      from = orca.Mark();
+      ASSERT_TRUE(Eventually([&] { return ClickButton(session, c.button); })) << "the button " << c.button;
+      ASSERT_TRUE(orca.WaitForSpoken(std::string(c.caption) + " frame", from)) << orca.Report(from);
+      ASSERT_TRUE(orca.WaitForBraille(std::string(c.caption) + " frame " + c.caption + " table", from))
+          << orca.Report(from);
+      for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+      from = orca.Mark();
+      Keys("Escape");
+      ASSERT_TRUE(orca.WaitForSpoken("push button", from)) << orca.Report(from);
     }
   }
   Keys("space");

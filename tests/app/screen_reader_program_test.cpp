@@ -380,6 +380,14 @@ class ScreenReaderProgram : public ::testing::Test {
     EXPECT_EQ(all.find("link"), std::string::npos) << all;
   }
 
+  // Orca took the activation of the window named `caption` (from line
+  // `from` of its log on): one it found not yet showing, or no longer
+  // active, it drops, and the window goes unnamed.
+  void ExpectActivationTaken(const std::string& caption, size_t from) {
+    for (const std::string& line : orca.Logged("[frame | " + caption + "] lacks state", from))
+      ADD_FAILURE() << "Orca dropped the window's activation: " << line;
+  }
+
   void TearDown() override {
     if (watcher > 0) kill(watcher, SIGTERM);
     if (counter > 0) kill(counter, SIGTERM);
@@ -792,6 +800,7 @@ TEST_F(ScreenReaderProgram, HeadingPanelIsNamedFromTheVeryFirstF6OnByEachOfItsOp
       // with when the key came may come first); then the tree with its name.
       for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
       ASSERT_TRUE(orca.WaitForBraille("Ebenen frame Ebenen tree table", from)) << orca.Report(from);
+      ExpectActivationTaken("Ebenen", from);
       from = orca.Mark();
       Keys(o.close);
       ASSERT_TRUE(orca.WaitForSpoken(o.back, from)) << orca.Report(from);
@@ -832,6 +841,7 @@ TEST_F(ScreenReaderProgram, ListPanelsAreNamedEveryTimeTheyOpen) {
       ASSERT_TRUE(orca.WaitForBraille(std::string(c.caption) + " frame " + c.caption + " table", from))
           << orca.Report(from);
       for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+      ExpectActivationTaken(c.caption, from);
       from = orca.Mark();
       Keys("Escape");
       ASSERT_TRUE(orca.WaitForSpoken("push button", from)) << orca.Report(from);
@@ -862,6 +872,7 @@ TEST_F(ScreenReaderProgram, SliderPanelsAreAnnouncedByNameAndSpeakValuesThatRise
       ASSERT_TRUE(orca.WaitForSpoken(std::string(c.name) + " frame", from)) << orca.Report(from);
       ASSERT_TRUE(orca.WaitForSpoken(std::string(c.name) + " vertical slider", from)) << orca.Report(from);
       for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+      ExpectActivationTaken(c.name, from);
       if (round == 0) {
         EXPECT_TRUE(orca.WaitForSpoken(std::string("vertical slider ") + c.now, from)) << orca.Report(from);
         from = orca.Mark();

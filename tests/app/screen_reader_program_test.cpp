@@ -1296,4 +1296,37 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
   }
 }
 
+// The first F6 as soon as a big book's first phrase shows, while Orca still
+// works through the events of its page: the heading panel is named all the
+// same, once Orca gets to it.
+TEST_F(ScreenReaderProgram, HeadingPanelOpenedAsABigBookOpensIsNamed) {
+  const std::string book = RealBook("mental-health-en-tts");
+  if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
+  Seed(1.0);
+  ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book}));
+  ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
+  StartPlayer("", /*realDialogs=*/true);
+  if (HasFatalFailure()) return;
+  StartScreenReader();
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
+  // The start page read as a screen reader reads it: from then on WebKit
+  // tells the screen reader of every page that comes.
+  ASSERT_EQ(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
+                        "/tests/app/atspi_page_text.py' >/dev/null 2>&1; echo $?"),
+            "0\n");
+  WatchCurrentText();
+  Keys("alt+l");
+  ASSERT_TRUE(Eventually([&] { return !CurrentText().empty(); }, 60000))
+      << "awaited the book's first phrase\n"
+      << player->Stderr();
+  const size_t from = orca.Mark();
+  Keys("F6");
+  ASSERT_TRUE(orca.WaitForSpoken("Ebenen frame", from, 120000)) << orca.Report(from);
+  for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+  ExpectActivationTaken("Ebenen", from);
+  ASSERT_TRUE(orca.WaitForBraille("Ebenen frame Ebenen tree table", from)) << orca.Report(from);
+  Keys("F6 space");
+}
+
 }  // namespace

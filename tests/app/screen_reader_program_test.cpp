@@ -238,6 +238,24 @@ class ScreenReaderProgram : public ::testing::Test {
         << "awaited the focus in the page, it is on: " << Focus();
   }
 
+  // The player with `book` as its last book (Alt+L opens it), real dialogs,
+  // and Orca beside it once it has read the start page as a screen reader
+  // reads it: from then on WebKit tells the screen reader of every page that
+  // comes. The calling test returns when this failed or skipped.
+  void StartWithTheLastBookToOpen(const std::string& book, double rate) {
+    Seed(rate);
+    ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book}));
+    ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
+    StartPlayer("", /*realDialogs=*/true);
+    if (HasFatalFailure()) return;
+    StartScreenReader();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
+    ASSERT_EQ(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
+                          "/tests/app/atspi_page_text.py' >/dev/null 2>&1; echo $?"),
+              "0\n");
+  }
+
   // Starts atspi_event_count.py on the session's bus, writing events.txt,
   // and waits until it listens.
   void StartEventCounter() {
@@ -1131,19 +1149,8 @@ double NowSecondsOfDay() {
 TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtOnce) {
   const std::string book = RealBook("mental-health-en-tts");
   if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
-  Seed(2.0);
-  ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book}));
-  ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
-  StartPlayer("", /*realDialogs=*/true);
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  StartWithTheLastBookToOpen(book, 2.0);
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
-  // The start page read as a screen reader reads it: from then on WebKit
-  // tells the screen reader of every page that comes.
-  ASSERT_EQ(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
-                        "/tests/app/atspi_page_text.py' >/dev/null 2>&1; echo $?"),
-            "0\n");
   WatchCurrentText();
   StartEventCounter();
   if (HasFatalFailure()) return;
@@ -1302,19 +1309,8 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
 TEST_F(ScreenReaderProgram, HeadingPanelOpenedAsABigBookOpensIsNamed) {
   const std::string book = RealBook("mental-health-en-tts");
   if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
-  Seed(1.0);
-  ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book}));
-  ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
-  StartPlayer("", /*realDialogs=*/true);
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  StartWithTheLastBookToOpen(book, 1.0);
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
-  // The start page read as a screen reader reads it: from then on WebKit
-  // tells the screen reader of every page that comes.
-  ASSERT_EQ(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
-                        "/tests/app/atspi_page_text.py' >/dev/null 2>&1; echo $?"),
-            "0\n");
   WatchCurrentText();
   Keys("alt+l");
   ASSERT_TRUE(Eventually([&] { return !CurrentText().empty(); }, 60000))

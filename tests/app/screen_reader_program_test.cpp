@@ -221,10 +221,11 @@ class ScreenReaderProgram : public ::testing::Test {
   // The paged book opened from the file dialog with Orca running beside the
   // player: its first phrase shown in the current-text field, then the page
   // given the focus. The calling test returns when this failed or skipped.
-  void OpenPagedBookInThePage(double rate = 1.0) {
+  // `laterAnswers` are the scripted answers of the dialogs after the file dialog.
+  void OpenPagedBookInThePage(double rate = 1.0, const std::string& laterAnswers = "") {
     Seed(rate);
     ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
-    StartPlayer(Paged().folder + "ncc.html");
+    StartPlayer(Paged().folder + "ncc.html" + laterAnswers);
     if (HasFatalFailure()) return;
     StartScreenReader();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -236,6 +237,24 @@ class ScreenReaderProgram : public ::testing::Test {
     FocusTextView();
     ASSERT_TRUE(Eventually([&] { return Focus() == "document frame\tTextansicht"; }))
         << "awaited the focus in the page, it is on: " << Focus();
+  }
+
+  // The player with `book` as its last book (Alt+L opens it), real dialogs,
+  // and Orca beside it once it has read the start page as a screen reader
+  // reads it: from then on WebKit tells the screen reader of every page that
+  // comes. The calling test returns when this failed or skipped.
+  void StartWithTheLastBookToOpen(const std::string& book, double rate) {
+    Seed(rate);
+    ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book}));
+    ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
+    StartPlayer("", /*realDialogs=*/true);
+    if (HasFatalFailure()) return;
+    StartScreenReader();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
+    ASSERT_EQ(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
+                          "/tests/app/atspi_page_text.py' >/dev/null 2>&1; echo $?"),
+              "0\n");
   }
 
   // Starts atspi_event_count.py on the session's bus, writing events.txt,
@@ -378,6 +397,14 @@ class ScreenReaderProgram : public ::testing::Test {
     for (const std::string& item : PageTexts(html, "li"))
       EXPECT_NE(all.find(Collapsed(item)), std::string::npos) << item;
     EXPECT_EQ(all.find("link"), std::string::npos) << all;
+  }
+
+  // Orca took the activation of the window named `caption` (from line
+  // `from` of its log on): one it found not yet showing, or no longer
+  // active, it drops, and the window goes unnamed.
+  void ExpectActivationTaken(const std::string& caption, size_t from) {
+    for (const std::string& line : orca.Logged("[frame | " + caption + "] lacks state", from))
+      ADD_FAILURE() << "Orca dropped the window's activation: " << line;
   }
 
   void TearDown() override {
@@ -760,22 +787,84 @@ TEST_F(ScreenReaderProgram, HelpIsReadWhileTheBookPlaysThroughTwoHeadingChanges)
   Keys("space");
 }
 
-// F6 opens the heading panel: announced by its name from the first time on.
-TEST_F(ScreenReaderProgram, HeadingPanelOpenedByF6IsNamedEveryTime) {
+// The heading panel is named as it opens, from the very first F6 after the
+// start on, by each of its openers: F6 from the page, its button, N, and F6
+// from the button a closing left the focus on. The first opening comes while
+// the book plays, as soon as it has opened.
+TEST_F(ScreenReaderProgram, HeadingPanelIsNamedFromTheVeryFirstF6OnByEachOfItsOpeners) {
   OpenPagedBookInThePage();
   if (IsSkipped() || HasFatalFailure()) return;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("F6 number " + std::to_string(round + 1));
-    size_t from = orca.Mark();
-    Keys("F6");
-    EXPECT_TRUE(orca.WaitForSpoken("Ebenen frame", from)) << orca.Report(from);
-    // Never as a bare frame; then the tree with its name.
-    for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
-    ASSERT_TRUE(orca.WaitForBraille("Ebenen frame Ebenen tree table", from)) << orca.Report(from);
-    // F6 again: back to the page.
-    from = orca.Mark();
-    Keys("F6");
-    ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, from)) << orca.Report(from);
+  const char* const headingsButton = "Ebenen anzeigen";
+  struct Opening {
+    const char* opener;
+    std::function<void()> open;
+    const char* close;  // the key that closes the panel again
+    const char* back;   // what Orca speaks once it is closed
+  } openings[] = {
+      {"F6 from the page", [&] { Keys("F6"); }, "F6", kViewSpoken},
+      {"its button", [&] { ASSERT_TRUE(Eventually([&] { return ClickButton(session, headingsButton); })); },
+       "Escape", "Ebenen anzeigen push button"},
+      {"N", [&] { Keys("n"); }, "Escape", "Ebenen anzeigen push button"},
+      {"F6 from the button", [&] { Keys("F6"); }, "F6", kViewSpoken},
+  };
+  int opened = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (const Opening& o : openings) {
+      SCOPED_TRACE(std::string("opening ") + std::to_string(++opened) + ", by " + o.opener);
+      size_t from = orca.Mark();
+      o.open();
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(orca.WaitForSpoken("Ebenen frame", from)) << orca.Report(from);
+      // Never as a bare frame (what Orca says of the page it was still busy
+      // with when the key came may come first); then the tree with its name.
+      for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+      ASSERT_TRUE(orca.WaitForBraille("Ebenen frame Ebenen tree table", from)) << orca.Report(from);
+      ExpectActivationTaken("Ebenen", from);
+      from = orca.Mark();
+      Keys(o.close);
+      ASSERT_TRUE(orca.WaitForSpoken(o.back, from)) << orca.Report(from);
+    }
+  }
+  Keys("space");
+}
+
+// The group, bookmark and search panels, each opened three times by its
+// button once the book has a search and a bookmark: named as they open,
+// never as a bare frame, then their list (a table to a screen reader).
+TEST_F(ScreenReaderProgram, ListPanelsAreNamedEveryTimeTheyOpen) {
+  // The search's word and its end, answered.
+  OpenPagedBookInThePage(1.0, "\nok:Page\nok");
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(Eventually([&] {
+    int status = 1;
+    session.AskPlayer("Command", std::to_string(kCmdSearchBook), &status);
+    return status == 0;
+  })) << "the book's search";
+  ASSERT_TRUE(Eventually([&] { return session.Prompts().size() >= 3; })) << "the search's answers";
+  FocusTextView();
+  size_t from = orca.Mark();
+  Keys("ctrl+m");
+  ASSERT_TRUE(orca.WaitForKey("m", from)) << orca.Report(from);
+  const struct {
+    const char* button;
+    const char* caption;
+  } cases[] = {{"Gruppen anzeigen", "Gruppen"},
+               {"Lesezeichen anzeigen", "Lesezeichen"},
+               {"Suchbegriffe anzeigen", "Suchbegriffe"}};
+  for (const auto& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(c.caption) + ", opened " + std::to_string(round + 1) + " times");
+      from = orca.Mark();
+      ASSERT_TRUE(Eventually([&] { return ClickButton(session, c.button); })) << "the button " << c.button;
+      ASSERT_TRUE(orca.WaitForSpoken(std::string(c.caption) + " frame", from)) << orca.Report(from);
+      ASSERT_TRUE(orca.WaitForBraille(std::string(c.caption) + " frame " + c.caption + " table", from))
+          << orca.Report(from);
+      for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+      ExpectActivationTaken(c.caption, from);
+      from = orca.Mark();
+      Keys("Escape");
+      ASSERT_TRUE(orca.WaitForSpoken("push button", from)) << orca.Report(from);
+    }
   }
   Keys("space");
 }
@@ -797,9 +886,12 @@ TEST_F(ScreenReaderProgram, SliderPanelsAreAnnouncedByNameAndSpeakValuesThatRise
       SCOPED_TRACE(std::string(c.name) + ", opened " + std::to_string(round + 1) + " times");
       size_t from = orca.Mark();
       ASSERT_TRUE(Eventually([&] { return ClickButton(session, c.name); })) << "the button " << c.name;
-      // The window by its name, then the slider with its value.
+      // The window by its name, then the slider with its value; never a
+      // bare frame.
       ASSERT_TRUE(orca.WaitForSpoken(std::string(c.name) + " frame", from)) << orca.Report(from);
       ASSERT_TRUE(orca.WaitForSpoken(std::string(c.name) + " vertical slider", from)) << orca.Report(from);
+      for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+      ExpectActivationTaken(c.name, from);
       if (round == 0) {
         EXPECT_TRUE(orca.WaitForSpoken(std::string("vertical slider ") + c.now, from)) << orca.Report(from);
         from = orca.Mark();
@@ -1169,19 +1261,8 @@ double NowSecondsOfDay() {
 TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtOnce) {
   const std::string book = RealBook("mental-health-en-tts");
   if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
-  Seed(2.0);
-  ASSERT_TRUE(WriteScrambledLines(session.DataFolder() + "Letztes.rv", {book}));
-  ASSERT_TRUE(session.Folder().Write("data/KEL Orvane/AResume.rv", "").size());
-  StartPlayer("", /*realDialogs=*/true);
-  if (HasFatalFailure()) return;
-  StartScreenReader();
+  StartWithTheLastBookToOpen(book, 2.0);
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(orca.WaitForSpoken(kViewSpoken, 0)) << orca.Report(0);
-  // The start page read as a screen reader reads it: from then on WebKit
-  // tells the screen reader of every page that comes.
-  ASSERT_EQ(session.Run("/usr/bin/python3 '" KEL_SOURCE_DIR
-                        "/tests/app/atspi_page_text.py' >/dev/null 2>&1; echo $?"),
-            "0\n");
   WatchCurrentText();
   StartEventCounter();
   if (HasFatalFailure()) return;
@@ -1332,6 +1413,28 @@ TEST_F(ScreenReaderProgram, SearchDialogOpenedSoonAfterARealBookOpensIsSpokenAtO
                   delay, pageEvents, pace, session.Run("cut -d' ' -f1 /proc/loadavg | tr -d '\\n'").c_str());
     GTEST_SKIP() << why;
   }
+}
+
+// The first F6 as soon as a big book's first phrase shows, while Orca still
+// works through the events of its page: the heading panel is named all the
+// same, once Orca gets to it.
+TEST_F(ScreenReaderProgram, HeadingPanelOpenedAsABigBookOpensIsNamed) {
+  const std::string book = RealBook("mental-health-en-tts");
+  if (book.empty()) GTEST_SKIP() << "no shared book mental-health-en-tts";
+  StartWithTheLastBookToOpen(book, 1.0);
+  if (IsSkipped() || HasFatalFailure()) return;
+  WatchCurrentText();
+  Keys("alt+l");
+  ASSERT_TRUE(Eventually([&] { return !CurrentText().empty(); }, 60000))
+      << "awaited the book's first phrase\n"
+      << player->Stderr();
+  const size_t from = orca.Mark();
+  Keys("F6");
+  ASSERT_TRUE(orca.WaitForSpoken("Ebenen frame", from, 120000)) << orca.Report(from);
+  for (const std::string& said : orca.Spoken(from)) EXPECT_NE(said.rfind("frame", 0), 0u) << said;
+  ExpectActivationTaken("Ebenen", from);
+  ASSERT_TRUE(orca.WaitForBraille("Ebenen frame Ebenen tree table", from)) << orca.Report(from);
+  Keys("F6 space");
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ class COcx1_player::Impl {
   void Pause();
   void PauseStopped();
   void Stop();
+  bool m_cueOnly = false;
   double Position() const;
   void SetPosition(double seconds);
   void SetRate(double rate);
@@ -352,8 +353,12 @@ void COcx1_player::Impl::Open(const std::string& path, bool refuse) {
 void COcx1_player::Impl::Play() {
   if (TraceOn())
     Trace("player: play (state " + std::to_string(m_playState) + (m_prerolled ? ", prerolled" : "") +
-          (m_holding ? ", held" : "") + ")");
+          (m_holding ? ", held" : "") + (m_cueOnly ? ", cue only" : "") + ")");
   if (!m_playbin || m_openState == kOpenUndefined || m_playState == kPlaying) return;
+  if (m_cueOnly) {
+    PauseStopped();
+    return;
+  }
   SetPlayState(kPlaying);
   // Before the preroll the start waits for it, so that a seek asked for
   // meanwhile is made before any sound comes out; during a hold, for its end.
@@ -369,6 +374,7 @@ void COcx1_player::Impl::HoldSound(bool hold) {
 }
 
 void COcx1_player::Impl::Pause() {
+  if (TraceOn()) Trace("player: pause (state " + std::to_string(m_playState) + ")");
   if (!m_playbin || m_playState != kPlaying) return;
   SetPlayState(kPaused);
   if (m_prerolled) gst_element_set_state(m_playbin, GST_STATE_PAUSED);
@@ -513,6 +519,14 @@ gboolean COcx1_player::Impl::OnBusMessage(GstBus*, GstMessage* message, gpointer
     case GST_MESSAGE_ERROR:
       self->HandleError(message);
       break;
+    case GST_MESSAGE_STATE_CHANGED:
+      if (TraceOn() && GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_playbin)) {
+        GstState old_state, new_state, pending;
+        gst_message_parse_state_changed(message, &old_state, &new_state, &pending);
+        Trace(std::string("player: pipeline ") + gst_element_state_get_name(old_state) + " to " +
+              gst_element_state_get_name(new_state) + ", pending " + gst_element_state_get_name(pending));
+      }
+      break;
     default:
       break;
   }
@@ -524,6 +538,7 @@ bool COcx1_player::Impl::SeekOnItsWay() const {
 }
 
 void COcx1_player::Impl::HandleAsyncDone() {
+  if (TraceOn() && m_prerolled) Trace("player: async done");
   if (m_prerolled) return;
   // The medium is open: make the seek and rate asked for meanwhile, then
   // start when play was asked for.
@@ -644,6 +659,7 @@ void COcx1_player::RefuseURL(const std::string& path) { m_impl->Open(path, true)
 void COcx1_player::Shutdown() { m_impl->Shutdown(); }
 void COcx1_player::HoldSound(bool hold) { m_impl->HoldSound(hold); }
 void COcx1_player::PauseStopped() { m_impl->PauseStopped(); }
+void COcx1_player::CueOnly(bool on) { m_impl->m_cueOnly = on; }
 std::string COcx1_player::get_URL() const { return m_impl->m_url; }
 int COcx1_player::get_openState() const { return m_impl->m_openState; }
 int COcx1_player::get_playState() const { return m_impl->m_playState; }

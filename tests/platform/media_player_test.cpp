@@ -562,6 +562,35 @@ TEST(MediaPlayer, ACuedPlayWaitsPausedAtItsPlaceAndPlayOnStartsFromThere) {
   }
 }
 
+// A pause right behind a play, both while the seek before them settles, as
+// when the file's end has just sought back to the start: on a busy machine
+// the rest of the file was once let through behind such a pause in full.
+// Rounds, because the seek and the play meet in more than one order.
+TEST(MediaPlayer, APauseRightBehindAPlayWhileASeekSettlesIsSilent) {
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "noise.mp3", "0.6 whitenoise", "-V 4");
+  RecordingPlayer rec(folder, true);
+  rec.settings().put_rate(2.1);
+  auto& controls = rec.controls();
+  rec.player.put_URL(path);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(rec.PlayToEnd());
+    rec.capture.Clear();
+    controls.put_currentPosition(0.0);
+    controls.play();
+    controls.pause();
+    // Long enough for the file to have been heard through.
+    PumpFor(600);
+    EXPECT_TRUE(rec.capture.Samples().empty()) << "heard behind the pause";
+    EXPECT_DOUBLE_EQ(controls.get_currentPosition(), 0.0);
+  }
+  // And the play goes on from there, the whole file once.
+  rec.capture.Clear();
+  ASSERT_TRUE(rec.PlayToEnd());
+  EXPECT_NEAR(Seconds(rec.capture.Samples().size()), 0.6 / 2.1, 0.05);
+}
+
 TEST(MediaPlayer, MissingOrBrokenFilesRaiseTheErrorEvent) {
   TempFolder folder;
   const std::string good = MakeAudio(folder, "good.wav", "0.5 sine 440");

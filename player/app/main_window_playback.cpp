@@ -464,6 +464,9 @@ void CFennick2Dlg::ReturnToHeadingStart() {
     ParList.SetItemState(row, 0, kRowStateMask);
     SelectParRow(row);
   }
+  // What the heading's selection in the tree started, when the tree showed
+  // another heading, waits as well.
+  if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->pause();
   // A clip that begins later in the file was only sought to in the stopped
   // medium (nothing plays it): paused there all the same, so that Space
   // and the phrase keys go on from the heading's first phrase.

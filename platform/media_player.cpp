@@ -110,6 +110,7 @@ class COcx1_player::Impl {
   void Pause();
   void PauseStopped();
   void Stop();
+  bool m_cueOnly = false;
   double Position() const;
   void SetPosition(double seconds);
   void SetRate(double rate);
@@ -169,6 +170,9 @@ class COcx1_player::Impl {
 
   void HandleAsyncDone();
   bool SeekOnItsWay() const;
+  // Lets the sound start, at once or, while the pipeline settles (a flushing
+  // seek's preroll), once it has settled.
+  void StartSound();
   void HandleEndOfStream();
   void HandleError(GstMessage* message);
   void SetPlayState(int state);
@@ -183,10 +187,12 @@ class COcx1_player::Impl {
   guint m_busWatch = 0;
   guint m_deliverSource = 0;
   std::deque<Event> m_events;
-  std::string m_installedSink;                            // description of the sink in m_playbin
-  bool m_prerolled = false;                               // the open medium has reached PAUSED once
-  bool m_holding = false;                                 // the sound waits for HoldSound(false)
-  bool m_seekPending = false;                             // m_seekTarget waits for the preroll
+  std::string m_installedSink;      // description of the sink in m_playbin
+  bool m_prerolled = false;         // the open medium has reached PAUSED once
+  bool m_holding = false;           // the sound waits for HoldSound(false)
+  bool m_seekPending = false;       // m_seekTarget waits for the preroll
+  bool m_startWhenSettled = false;  // StartSound waits for the next ASYNC_DONE
+  bool m_seekSettled = true;        // the last seek's segment reached the sink, and an ASYNC_DONE came after
   std::atomic<guint32> m_seekSeqnum{GST_SEQNUM_INVALID};  // the last seek made; read by the sink's probe
   double m_seekTarget = 0.0;
   // Length from the file's frames, until GStreamer knows better; below 0
@@ -313,6 +319,8 @@ void COcx1_player::Impl::CloseMedium() {
   }
   m_prerolled = false;
   m_seekPending = false;
+  m_startWhenSettled = false;
+  m_seekSettled = true;
   m_seekSeqnum = GST_SEQNUM_INVALID;
   m_seekTarget = 0.0;
 }
@@ -352,12 +360,25 @@ void COcx1_player::Impl::Open(const std::string& path, bool refuse) {
 void COcx1_player::Impl::Play() {
   if (TraceOn())
     Trace("player: play (state " + std::to_string(m_playState) + (m_prerolled ? ", prerolled" : "") +
-          (m_holding ? ", held" : "") + ")");
+          (m_holding ? ", held" : "") + (m_cueOnly ? ", cue only" : "") + ")");
   if (!m_playbin || m_openState == kOpenUndefined || m_playState == kPlaying) return;
+  if (m_cueOnly) {
+    PauseStopped();
+    return;
+  }
   SetPlayState(kPlaying);
   // Before the preroll the start waits for it, so that a seek asked for
   // meanwhile is made before any sound comes out; during a hold, for its end.
-  if (m_prerolled && !m_holding) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+  if (m_prerolled && !m_holding) StartSound();
+}
+
+void COcx1_player::Impl::StartSound() {
+  // A pipeline set to playing while a seek settles carries the start
+  // through by itself once it has: a pause that follows at once may then
+  // come too late, and the rest of the file is let through behind it.
+  m_startWhenSettled = !m_seekSettled;
+  if (TraceOn() && m_startWhenSettled) Trace("player: starts once settled");
+  if (!m_startWhenSettled) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
 }
 
 void COcx1_player::Impl::HoldSound(bool hold) {
@@ -365,12 +386,19 @@ void COcx1_player::Impl::HoldSound(bool hold) {
   if (hold == m_holding) return;
   m_holding = hold;
   if (!m_playbin || !m_prerolled || m_playState != kPlaying) return;
-  gst_element_set_state(m_playbin, hold ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+  if (hold) {
+    m_startWhenSettled = false;
+    gst_element_set_state(m_playbin, GST_STATE_PAUSED);
+  } else {
+    StartSound();
+  }
 }
 
 void COcx1_player::Impl::Pause() {
+  if (TraceOn()) Trace("player: pause (state " + std::to_string(m_playState) + ")");
   if (!m_playbin || m_playState != kPlaying) return;
   SetPlayState(kPaused);
+  m_startWhenSettled = false;
   if (m_prerolled) gst_element_set_state(m_playbin, GST_STATE_PAUSED);
 }
 
@@ -384,6 +412,7 @@ void COcx1_player::Impl::Stop() {
   if (TraceOn()) Trace("player: stop");
   if (!m_playbin || m_openState == kOpenUndefined) return;
   SetPlayState(kStopped);
+  m_startWhenSettled = false;
   if (m_prerolled) {
     gst_element_set_state(m_playbin, GST_STATE_PAUSED);
     Seek(0.0);
@@ -459,9 +488,13 @@ void COcx1_player::Impl::Seek(double seconds) {
       m_rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
       GST_SEEK_TYPE_SET, ToNanoseconds(seconds), GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
   m_seekSeqnum = gst_event_get_seqnum(seek);
+  m_seekSettled = false;
   m_probeArmed = true;
   const guint32 seqnum = m_seekSeqnum;
-  if (!gst_element_send_event(m_playbin, seek)) m_seekSeqnum = GST_SEQNUM_INVALID;
+  if (!gst_element_send_event(m_playbin, seek)) {
+    m_seekSeqnum = GST_SEQNUM_INVALID;
+    m_seekSettled = true;
+  }
   if (TraceOn())
     Trace("player: seek " + std::to_string(seqnum) + " to " + std::to_string(seconds) +
           (m_seekSeqnum == GST_SEQNUM_INVALID ? " refused" : " sent"));
@@ -513,6 +546,14 @@ gboolean COcx1_player::Impl::OnBusMessage(GstBus*, GstMessage* message, gpointer
     case GST_MESSAGE_ERROR:
       self->HandleError(message);
       break;
+    case GST_MESSAGE_STATE_CHANGED:
+      if (TraceOn() && GST_MESSAGE_SRC(message) == GST_OBJECT(self->m_playbin)) {
+        GstState old_state, new_state, pending;
+        gst_message_parse_state_changed(message, &old_state, &new_state, &pending);
+        Trace(std::string("player: pipeline ") + gst_element_state_get_name(old_state) + " to " +
+              gst_element_state_get_name(new_state) + ", pending " + gst_element_state_get_name(pending));
+      }
+      break;
     default:
       break;
   }
@@ -524,7 +565,12 @@ bool COcx1_player::Impl::SeekOnItsWay() const {
 }
 
 void COcx1_player::Impl::HandleAsyncDone() {
-  if (m_prerolled) return;
+  if (TraceOn() && m_prerolled) Trace("player: async done");
+  if (m_prerolled) {
+    if (m_sinkSegmentSeqnum.load() == m_seekSeqnum.load()) m_seekSettled = true;
+    if (m_startWhenSettled && m_playState == kPlaying && !m_holding) StartSound();
+    return;
+  }
   // The medium is open: make the seek and rate asked for meanwhile, then
   // start when play was asked for.
   if (TraceOn())
@@ -534,7 +580,7 @@ void COcx1_player::Impl::HandleAsyncDone() {
   m_prerolled = true;
   m_openState = kMediaOpen;
   if (m_seekPending || m_rate != 1.0) Seek(m_seekTarget);
-  if (m_playState == kPlaying && !m_holding) gst_element_set_state(m_playbin, GST_STATE_PLAYING);
+  if (m_playState == kPlaying && !m_holding) StartSound();
 }
 
 void COcx1_player::Impl::HandleEndOfStream() {
@@ -544,6 +590,7 @@ void COcx1_player::Impl::HandleEndOfStream() {
   // Like a stop at the end: ended, then stopped at 0 with the medium open.
   SetPlayState(kMediaEnded);
   SetPlayState(kStopped);
+  m_startWhenSettled = false;
   gst_element_set_state(m_playbin, GST_STATE_PAUSED);
   Seek(0.0);
 }
@@ -644,6 +691,7 @@ void COcx1_player::RefuseURL(const std::string& path) { m_impl->Open(path, true)
 void COcx1_player::Shutdown() { m_impl->Shutdown(); }
 void COcx1_player::HoldSound(bool hold) { m_impl->HoldSound(hold); }
 void COcx1_player::PauseStopped() { m_impl->PauseStopped(); }
+void COcx1_player::CueOnly(bool on) { m_impl->m_cueOnly = on; }
 std::string COcx1_player::get_URL() const { return m_impl->m_url; }
 int COcx1_player::get_openState() const { return m_impl->m_openState; }
 int COcx1_player::get_playState() const { return m_impl->m_playState; }

@@ -149,6 +149,13 @@ class COcx1_player {
   // any other play state.
   void PauseStopped();
 
+  // While on, play() only finds the place: a stopped medium becomes paused
+  // where it stands (a seek asked for included), a paused one stays paused,
+  // and the sound never starts. For a selection that must wait at its
+  // phrase: a pause right after a play cannot be relied on to catch the
+  // sound, which a seek still on its way may let through in full.
+  void CueOnly(bool on);
+
   // The first step of closing the window that owns the player: playback
   // stops, the medium closes, no event is delivered any more (the handlers
   // are dropped, the bus watch and the queued events go) and the probe is

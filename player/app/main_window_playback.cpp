@@ -451,9 +451,21 @@ void CFennick2Dlg::ReturnToHeadingStart() {
   while (row >= 0 && ParList.GetItemText(row, par_col::kTreeId) == treeId) --row;
   ++row;
   // Selected afresh, so that its clip is sought to also in a heading of one
-  // phrase, whose row is the selected one already.
-  ParList.SetItemState(row, 0, kRowStateMask);
-  SelectParRow(row);
+  // phrase, whose row is the selected one already. The selection's play
+  // only finds the place: a pause after it would come too late on a busy
+  // machine, where the heading was then heard a second time behind it.
+  struct CueScope {
+    COcx1_player& player;
+    explicit CueScope(COcx1_player& p) : player(p) { player.CueOnly(true); }
+    ~CueScope() { player.CueOnly(false); }
+  };
+  {
+    const CueScope cue(MediaPlayer);
+    ParList.SetItemState(row, 0, kRowStateMask);
+    SelectParRow(row);
+  }
+  // What the heading's selection in the tree started, when the tree showed
+  // another heading, waits as well.
   if (COcx1_player::IWMPControls* controls = MediaPlayer.get_controls()) controls->pause();
   // A clip that begins later in the file was only sought to in the stopped
   // medium (nothing plays it): paused there all the same, so that Space

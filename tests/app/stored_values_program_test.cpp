@@ -3,7 +3,6 @@
 // of a hundred megabytes lets the player start and take its keys.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,21 +70,12 @@ TEST(StoredValuesProgram, ASpeedPastAllReasonPlaysTheBookAtTheFastestSpeed) {
   // length (the watch timer's steps, the tempo filter's start).
   std::string saved;
   const double normal = SecondsOfLastHeading("1.000000", &saved);
-  // On a loaded machine the heading was once in a while heard a second time
-  // at its end, behind the pause that returns to its start without
-  // automatic playback (the next Space then met the file's end at once).
-  if (std::abs(normal - 2 * length) < 0.5)
-    GTEST_SKIP() << "open: the heading was heard twice at its end, " << normal << " s against " << length
-                 << " s";
   ASSERT_NEAR(normal, length, 0.5);
   const double overhead = normal - length;
   // A speed of 1e12 once crashed the tempo element at every book opened.
   const double fastest = SecondsOfLastHeading("1000000000000.000000", &saved);
   EXPECT_EQ(saved, "2.100000");
   const double expected = length / 2.1 + overhead;
-  if (std::abs(fastest - 2 * expected) < 0.3)
-    GTEST_SKIP() << "open: the heading was heard twice at its end, " << fastest << " s against " << expected
-                 << " s; normal " << normal << " s";
   EXPECT_NEAR(fastest, expected, 0.3) << "normal " << normal << " s";
 }
 

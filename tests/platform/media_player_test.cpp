@@ -522,6 +522,75 @@ TEST(MediaPlayer, AStoppedMediumPausedWhereItStandsPlaysOnFromThere) {
   EXPECT_EQ(rec.player.get_playState(), COcx1_player::kStopped);
 }
 
+// A heading's end where the reader must find its start waiting: the play
+// of a cue only finds the place, also right behind the end's own seek, in a
+// file just opened, and at a speed where a play and a pause right after it
+// once let the whole file through again.
+TEST(MediaPlayer, ACuedPlayWaitsPausedAtItsPlaceAndPlayOnStartsFromThere) {
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "noise.mp3", "0.8 whitenoise", "-V 4");
+  const std::string other = MakeAudio(folder, "tone.wav", "0.8 sine 440", "");
+  for (const double rate : {1.0, 2.1}) {
+    SCOPED_TRACE(rate);
+    TempFolder captures;
+    RecordingPlayer rec(captures, true);
+    rec.settings().put_rate(rate);
+    auto& controls = rec.controls();
+    rec.player.put_URL(path);
+    ASSERT_TRUE(rec.PlayToEnd());
+    for (const bool fresh : {false, false, true}) {
+      SCOPED_TRACE(fresh ? "a file just opened" : "at the file's end");
+      rec.capture.Clear();
+      rec.states.clear();
+      rec.player.CueOnly(true);
+      if (fresh) rec.player.put_URL(other);
+      controls.put_currentPosition(0.1);
+      controls.play();
+      controls.play();
+      rec.player.CueOnly(false);
+      EXPECT_EQ(rec.player.get_playState(), COcx1_player::kPaused);
+      // Long enough for the file to have been heard through.
+      PumpFor(static_cast<int>(1200 / rate));
+      EXPECT_TRUE(rec.capture.Samples().empty()) << "heard while waiting at the place";
+      EXPECT_EQ(rec.player.get_playState(), COcx1_player::kPaused);
+      EXPECT_NEAR(controls.get_currentPosition(), 0.1, 0.005);
+      EXPECT_EQ(rec.states, std::vector<int>{COcx1_player::kPaused});
+      ASSERT_TRUE(rec.PlayToEnd());
+      EXPECT_EQ(rec.states, (std::vector<int>{3, 8, 1}));
+      EXPECT_NEAR(Seconds(rec.capture.Samples().size()), 0.7 / rate, 0.05) << "not heard once from the place";
+    }
+  }
+}
+
+// A pause right behind a play, both while the seek before them settles, as
+// when the file's end has just sought back to the start: on a busy machine
+// the rest of the file was once let through behind such a pause in full.
+// Rounds, because the seek and the play meet in more than one order.
+TEST(MediaPlayer, APauseRightBehindAPlayWhileASeekSettlesIsSilent) {
+  TempFolder folder;
+  const std::string path = MakeAudio(folder, "noise.mp3", "0.6 whitenoise", "-V 4");
+  RecordingPlayer rec(folder, true);
+  rec.settings().put_rate(2.1);
+  auto& controls = rec.controls();
+  rec.player.put_URL(path);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(rec.PlayToEnd());
+    rec.capture.Clear();
+    controls.put_currentPosition(0.0);
+    controls.play();
+    controls.pause();
+    // Long enough for the file to have been heard through.
+    PumpFor(600);
+    EXPECT_TRUE(rec.capture.Samples().empty()) << "heard behind the pause";
+    EXPECT_DOUBLE_EQ(controls.get_currentPosition(), 0.0);
+  }
+  // And the play goes on from there, the whole file once.
+  rec.capture.Clear();
+  ASSERT_TRUE(rec.PlayToEnd());
+  EXPECT_NEAR(Seconds(rec.capture.Samples().size()), 0.6 / 2.1, 0.05);
+}
+
 TEST(MediaPlayer, MissingOrBrokenFilesRaiseTheErrorEvent) {
   TempFolder folder;
   const std::string good = MakeAudio(folder, "good.wav", "0.5 sine 440");

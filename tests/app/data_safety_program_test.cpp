@@ -214,8 +214,7 @@ TEST(DataSafetyProgram, ADataFolderThatTurnsReadOnlyOrFullKeepsWhatWasStored) {
     StoredState state{book, OtherPositions(400), OtherBookmarks(300), Settings(run)};
     Store(run, state);
     // The book has a place of its own already.
-    auto lines = book.KeyLines();
-    lines.insert(lines.end(), {"2", "7.125", std::to_string(book.written.ParRow(2, 1))});
+    const auto lines = book.PlaceRecord(2, 1, "7.125");
     state.positions.insert(state.positions.begin(), lines.begin(), lines.end());
     ASSERT_TRUE(run.WriteDataFile("AResume.rv", state.positions));
     const std::string before = Bytes(run.DataPath("AResume.rv"));
@@ -343,10 +342,7 @@ TEST(DataSafetyProgram, PlayerKeepsWorkingWhenTheBooksFilesFail) {
     const SpokenBook book = spoken_fixture::WriteStandard(books.Path() + "spoken/");
     PlayerRun run;
     // The book is resumed in its second heading, the one that plays a1.mp3.
-    auto lines = book.KeyLines();
-    const int row = book.written.ParRow(1, 0);
-    lines.insert(lines.end(), {"1", book.written.clips[1][0].begin, std::to_string(row)});
-    ASSERT_TRUE(run.WriteDataFile("AResume.rv", lines));
+    ASSERT_TRUE(run.WriteDataFile("AResume.rv", book.PlaceRecord(1, 0)));
     ASSERT_TRUE(run.WriteDataFile("Letztes.rv", {book.written.folder}));
     ASSERT_TRUE(run.WriteDataFile("Settings.rv", Settings(run)));
     if (!trouble.whilePlaying) trouble.spoil(book.written.folder, books.Path() + "gone");

@@ -75,10 +75,7 @@ TEST(HeadingEndProgram, WithoutAutomaticPlaybackTheHeadingIsHeardOnceAndSpacePla
     ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
     const spoken_fixture::SpokenBook spoken{HeadingEndBookText(), book,
                                             spoken_fixture::ReadInfo(book.folder)};
-    std::vector<std::string> place = spoken.KeyLines();
-    place.insert(place.end(),
-                 {std::to_string(c.heading), clips[0].begin, std::to_string(book.ParRow(c.heading, 0))});
-    ASSERT_TRUE(run.WriteDataFile("AResume.rv", place));
+    ASSERT_TRUE(run.WriteDataFile("AResume.rv", spoken.PlaceRecord(c.heading, 0)));
 
     std::string why;
     ASSERT_TRUE(run.Start({}, &why)) << why;

@@ -125,9 +125,7 @@ TEST_F(PageZoomProgram, CtrlPlusEnlargesThePageAroundTheMarkCtrlZeroGivesItsSize
   reader.lastBook = book.folder;
   ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
   const spoken_fixture::SpokenBook spoken{LongPageText(), book, spoken_fixture::ReadInfo(book.folder)};
-  std::vector<std::string> position = spoken.KeyLines();
-  position.insert(position.end(), {"1", book.clips[1][3].begin, std::to_string(book.ParRow(1, 3))});
-  ASSERT_TRUE(run.WriteDataFile("AResume.rv", position));
+  ASSERT_TRUE(run.WriteDataFile("AResume.rv", spoken.PlaceRecord(1, 3)));
 
   ASSERT_NO_FATAL_FAILURE(StartAndOpen());
   ASSERT_TRUE(WaitUntil([&] { return MarkAtMidView(); }, 20000, 200)) << "the mark is not at mid-view";

@@ -134,10 +134,7 @@ void SeedAt(PlayerRun& run, const Reader& how, int heading, int phrase, const Wr
     ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
   }
   const spoken_fixture::SpokenBook spoken{PathsBookText(), book, spoken_fixture::ReadInfo(book.folder)};
-  std::vector<std::string> lines = spoken.KeyLines();
-  lines.insert(lines.end(), {std::to_string(heading), book.clips[heading][phrase].begin,
-                             std::to_string(book.ParRow(heading, phrase))});
-  ASSERT_TRUE(run.WriteDataFile("AResume.rv", lines));
+  ASSERT_TRUE(run.WriteDataFile("AResume.rv", spoken.PlaceRecord(heading, phrase)));
 }
 
 const spoken_book::Clip& ClipOf(int heading, int phrase) { return PathsBook().clips[heading][phrase]; }

@@ -35,10 +35,7 @@ double SecondsOfLastHeading(const std::string& storedRate, std::string* savedRat
   settings[1] = storedRate;
   settings[15] = settings[18] = "0";  // no sound at a heading change or for sub-headings
   EXPECT_TRUE(run.WriteDataFile("Settings.rv", settings));
-  std::vector<std::string> place = book.KeyLines();
-  place.insert(place.end(), {std::to_string(last), book.written.clips[last][0].begin,
-                             std::to_string(book.written.ParRow(last, 0))});
-  EXPECT_TRUE(run.WriteDataFile("AResume.rv", place));
+  EXPECT_TRUE(run.WriteDataFile("AResume.rv", book.PlaceRecord(last, 0)));
 
   std::string why;
   EXPECT_TRUE(run.Start({}, &why)) << why;

@@ -44,6 +44,14 @@ std::vector<std::string> SpokenBook::KeyLines() const {
   return {info.date, info.identifier, info.title, info.setInfo, info.tocItems, info.totalTime};
 }
 
+std::vector<std::string> SpokenBook::PlaceRecord(int heading, int phrase, const std::string& seconds) const {
+  std::vector<std::string> lines = KeyLines();
+  lines.insert(lines.end(),
+               {std::to_string(heading), seconds.empty() ? written.clips[heading][phrase].begin : seconds,
+                std::to_string(written.ParRow(heading, phrase))});
+  return lines;
+}
+
 std::vector<int16_t> SpokenBook::Source(const std::string& audio) const {
   const std::string wav = ReadFile(written.folder + audio + ".wav");
   const size_t data = wav.find("data");

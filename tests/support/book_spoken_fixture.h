@@ -27,6 +27,10 @@ struct SpokenBook {
   // The key lines that begin the book's records in the position and
   // bookmark files: date, identifier, title, setinfo, tocitems, totaltime.
   std::vector<std::string> KeyLines() const;
+  // The book's record in the position file, kept at the phrase: the key
+  // lines, then heading, seconds (the phrase's clip begin unless given) and
+  // the phrase's row.
+  std::vector<std::string> PlaceRecord(int heading, int phrase, const std::string& seconds = "") const;
   // The mono samples an audio file of the book was encoded from, and
   // their rate.
   std::vector<int16_t> Source(const std::string& audio) const;

@@ -110,7 +110,6 @@ class COcx1_player::Impl {
   void Pause();
   void PauseStopped();
   void Stop();
-  bool m_cueOnly = false;
   double Position() const;
   void SetPosition(double seconds);
   void SetRate(double rate);
@@ -126,6 +125,7 @@ class COcx1_player::Impl {
   double m_rate = 1.0;
   int m_volume = 50;
   bool m_mute = false;
+  bool m_cueOnly = false;  // play() only finds the place (CueOnly)
   int m_errorCount = 0;
   std::string m_sinkDescription;
 

@@ -54,11 +54,16 @@ const Written& SearchBook() {
 
 class Reading : public testing::Test {
  protected:
-  void Open(const Written& book) {
+  // Opens the book in folder through the file dialog, as never read before.
+  void OpenFolder(const std::string& folder) {
     ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
-    prompts::QueueAnswer(book.folder + "ncc.html");
+    prompts::QueueAnswer(folder + "ncc.html");
     fx.SendCommand(kCmdOpenBook);
     ASSERT_TRUE(W().BookOpen);
+  }
+  // The same, and waits until it plays.
+  void Open(const Written& book) {
+    ASSERT_NO_FATAL_FAILURE(OpenFolder(book.folder));
     ASSERT_TRUE(PumpUntil([&] { return PlayState() == COcx1_player::kPlaying; }, 20000)) << "not playing";
     prompts::Reset();
   }
@@ -424,10 +429,7 @@ TEST_F(Searches, OneCharacterOfAScriptWithoutBlanksIsATerm) {
 TEST_F(Searches, OneKanjiHeadingInTheRealBook) {
   const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/gongitsune-ja/";
   if (!std::filesystem::exists(folder + "ncc.html")) GTEST_SKIP() << "no book at " << folder;
-  ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
-  prompts::QueueAnswer(folder + "ncc.html");
-  fx.SendCommand(kCmdOpenBook);
-  ASSERT_TRUE(W().BookOpen);
+  ASSERT_NO_FATAL_FAILURE(OpenFolder(folder));
   EXPECT_EQ(Search(kCmdSearchHeadings, "\u4E8C"), "1 Treffer.");
   EXPECT_EQ(W().SearchHitEntries(), (std::vector<std::string>{"\u4E8C"}));
   fx.SendCommand(kCmdNextSearchHit);
@@ -460,10 +462,7 @@ TEST_F(Searches, HeadingHitsAfterASearchInTheTextAreAllReached) {
 TEST_F(Searches, JapaneseWordInTheRealBook) {
   const std::string folder = std::string(KEL_SHARED_BOOKS_DIR) + "/gongitsune-ja/";
   if (!std::filesystem::exists(folder + "ncc.html")) GTEST_SKIP() << "no book at " << folder;
-  ASSERT_TRUE(WriteScrambledLines(DataFolder + "AResume.rv", {}));
-  prompts::QueueAnswer(folder + "ncc.html");
-  fx.SendCommand(kCmdOpenBook);
-  ASSERT_TRUE(W().BookOpen);
+  ASSERT_NO_FATAL_FAILURE(OpenFolder(folder));
   const std::string message = Search(kCmdSearchBook, "ごん");
   EXPECT_NE(message, "0 Treffer.");
   EXPECT_GT(W().SearchHitList.GetItemCount(), 0);

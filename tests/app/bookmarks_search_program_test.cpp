@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "player/app/settings_file.h"
 #include "player/app/ui_texts.h"
 #include "support/book_spoken_book.h"
 #include "support/gui_audio_fixtures.h"
@@ -105,12 +104,8 @@ const Written& SearchBook() {
 void SeedSearchingReader(PlayerRun& run, const std::string& bookFolder) {
   SeededReader reader;
   reader.lastBook = bookFolder;
+  reader.headingSounds = false;
   ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
-  SettingsValues values;
-  ASSERT_TRUE(LoadSettingsFile(values, run.DataPath("")));
-  values.global.SoundOnHeadingChange = 0;
-  values.global.SoundOnSubLevels = 0;
-  ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
   std::ifstream delivered(ProgramSession::ProgramFolder() + "Documents/Default.kbd", std::ios::binary);
   std::ostringstream keys;
   keys << delivered.rdbuf();

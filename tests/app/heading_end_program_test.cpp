@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "player/app/settings_file.h"
 #include "support/book_spoken_book.h"
 #include "support/book_spoken_fixture.h"
 #include "support/gui_audio_fixtures.h"
@@ -66,13 +65,9 @@ TEST(HeadingEndProgram, WithoutAutomaticPlaybackTheHeadingIsHeardOnceAndSpacePla
     SeededReader reader;
     reader.autoPlay = false;
     reader.lastBook = book.folder;
+    reader.headingSounds = false;
+    reader.rate = c.rate;
     ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
-    SettingsValues values;
-    ASSERT_TRUE(LoadSettingsFile(values, run.DataPath("")));
-    values.options.PlaybackRate = c.rate;
-    values.global.SoundOnHeadingChange = 0;
-    values.global.SoundOnSubLevels = 0;
-    ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
     const spoken_fixture::SpokenBook spoken{HeadingEndBookText(), book,
                                             spoken_fixture::ReadInfo(book.folder)};
     ASSERT_TRUE(run.WriteDataFile("AResume.rv", spoken.PlaceRecord(c.heading, 0)));

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "player/app/control_ids.h"
-#include "player/app/settings_file.h"
 #include "player/app/ui_texts.h"
 #include "support/book_spoken_book.h"
 #include "support/book_spoken_fixture.h"
@@ -124,15 +123,9 @@ void SeedAt(PlayerRun& run, const Reader& how, int heading, int phrase, const Wr
   SeededReader reader;
   reader.autoPlay = how.autoPlay;
   reader.treeDocked = how.treeDocked;
+  reader.headingSounds = how.headingSounds;
   reader.lastBook = book.folder;
   ASSERT_NO_FATAL_FAILURE(SeedReader(run, reader));
-  if (!how.headingSounds) {
-    SettingsValues values;
-    ASSERT_TRUE(LoadSettingsFile(values, run.DataPath("")));
-    values.global.SoundOnHeadingChange = 0;
-    values.global.SoundOnSubLevels = 0;
-    ASSERT_TRUE(SaveSettingsFile(values, run.DataPath("")));
-  }
   const spoken_fixture::SpokenBook spoken{PathsBookText(), book, spoken_fixture::ReadInfo(book.folder)};
   ASSERT_TRUE(run.WriteDataFile("AResume.rv", spoken.PlaceRecord(heading, phrase)));
 }

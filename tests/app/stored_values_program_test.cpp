@@ -28,12 +28,13 @@ double SecondsOfLastHeading(const std::string& storedRate, std::string* savedRat
   SeededReader reader;
   reader.autoPlay = false;
   reader.lastBook = book.written.folder;
+  reader.headingSounds = false;
   SeedReader(run, reader);
+  // The speed as the file holds it, written as it stands.
   std::vector<std::string> settings = run.ReadDataFile("Settings.rv");
   EXPECT_EQ(settings.size(), 23u);
   if (settings.size() != 23u) return -1;
   settings[1] = storedRate;
-  settings[15] = settings[18] = "0";  // no sound at a heading change or for sub-headings
   EXPECT_TRUE(run.WriteDataFile("Settings.rv", settings));
   EXPECT_TRUE(run.WriteDataFile("AResume.rv", book.PlaceRecord(last, 0)));
 

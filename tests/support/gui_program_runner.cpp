@@ -276,9 +276,10 @@ void SeedReader(const std::string& dataFolder, const SeededReader& reader) {
   SettingsValues values;
   SetSettingsDefaults(values, dataFolder);
   values.options.PlaybackVolume = 50;
-  values.options.PlaybackRate = 1.0;
+  values.options.PlaybackRate = reader.rate;
   values.options.AutoPlay = reader.autoPlay;
   if (!reader.treeDocked) values.global.AlwaysShowTree = 0;
+  if (!reader.headingSounds) values.global.SoundOnHeadingChange = values.global.SoundOnSubLevels = 0;
   values.global.OpenCdBookAtStart = 0;
   values.global.CheckUpdatesAtStart = 0;
   ASSERT_TRUE(SaveSettingsFile(values, dataFolder)) << dataFolder;

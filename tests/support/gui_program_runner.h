@@ -145,9 +145,11 @@ class PlayerRun {
 // looked for on a drive at start, no update check at start.
 struct SeededReader {
   bool autoPlay = true;
-  bool treeDocked = true;    // the heading tree docked in the window, else in the panel
-  bool positionFile = true;  // an empty position file is there (AResume.rv)
-  std::string lastBook;      // the folder Alt+L opens (Letztes.rv); "" for none
+  bool treeDocked = true;     // the heading tree docked in the window, else in the panel
+  bool positionFile = true;   // an empty position file is there (AResume.rv)
+  std::string lastBook;       // the folder Alt+L opens (Letztes.rv); "" for none
+  bool headingSounds = true;  // the sounds at a change of heading and for sub-headings
+  double rate = 1.0;          // the reading speed
 };
 // Writes what reader holds into dataFolder; fails the calling test when a
 // file cannot be written.

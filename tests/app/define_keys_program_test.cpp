@@ -26,7 +26,11 @@ TEST(DefineKeysProgram, ANewKeyWorksAfterTheDialogCloses) {
   session.AskPlayer("Command", "33033", &status);
   ASSERT_EQ(status, 0);
   unsigned long dialog = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (dialog = x11.FindByCaption("Tastaturbelegung")) != 0; }, 15000))
+  // Found by its caption before it is mapped, it cannot be given the
+  // keyboard yet (X refuses the focus for an unmapped window).
+  ASSERT_TRUE(WaitUntil(
+      [&] { return (dialog = x11.FindByCaption("Tastaturbelegung")) != 0 && !x11.IsMinimised(dialog); },
+      15000))
       << "no key assignment dialog";
   // The list has the focus: the last entry is the update check, the one
   // above it the about box. Then the key field, the new key, the assign button.

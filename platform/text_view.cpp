@@ -168,6 +168,10 @@ struct CExplorer1_textview::Impl {
   std::optional<std::string> waiting;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   gulong wheelHandler = 0;
+  gulong terminatedHandler = 0;
+  // The page last loaded again after its process crashed: loaded again only
+  // once, until the player asks for a page.
+  std::string reloadedAfterCrash;
 };
 
 namespace {
@@ -273,6 +277,10 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
     m_impl->wheelHandler =
         g_signal_connect_data(web, "scroll-event", G_CALLBACK(&CExplorer1_textview::OnScrollEvent), this,
                               nullptr, GConnectFlags(0));
+  if (void* web = view->GetNativeBackend())
+    m_impl->terminatedHandler = g_signal_connect_data(
+        web, "web-process-terminated", G_CALLBACK(&CExplorer1_textview::OnWebProcessTerminated), this,
+        nullptr, GConnectFlags(0));
   // There is one view: a link that wants a window of its own opens here.
   view->Bind(wxEVT_WEBVIEW_NEWWINDOW, [this](wxWebViewEvent& event) {
     if (!m_impl->cutOff) Navigate(ToUtf8(event.GetURL()));
@@ -282,8 +290,10 @@ CExplorer1_textview::CExplorer1_textview(wxWindow* parent, int id) : m_impl(std:
 CExplorer1_textview::~CExplorer1_textview() {
   m_impl->alive.reset();
   if (wxWebView* view = m_impl->view.get()) {
-    if (void* web = view->GetNativeBackend(); web && m_impl->wheelHandler)
-      g_signal_handler_disconnect(web, m_impl->wheelHandler);
+    if (void* web = view->GetNativeBackend()) {
+      for (gulong handler : {m_impl->wheelHandler, m_impl->terminatedHandler})
+        if (handler) g_signal_handler_disconnect(web, handler);
+    }
     view->Destroy();
   }
 }
@@ -293,6 +303,7 @@ wxWindow* CExplorer1_textview::GetWindow() const { return m_impl->view.get(); }
 void CExplorer1_textview::Navigate(const std::string& address) {
   wxWebView* view = m_impl->view.get();
   if (!view || m_impl->cutOff) return;
+  m_impl->reloadedAfterCrash.clear();
   if (!m_impl->guarded) {
     m_impl->waiting = address;
     return;
@@ -328,6 +339,25 @@ int CExplorer1_textview::get_Height() const {
 std::string CExplorer1_textview::get_LocationName() const { return m_impl->location; }
 
 // GDK's event accessors, looked up in the process as the other GTK functions.
+void CExplorer1_textview::OnWebProcessTerminated(void*, int reason, void* self) {
+  Impl& impl = *static_cast<CExplorer1_textview*>(self)->m_impl;
+  if (impl.cutOff) return;
+  // Its document went with the process: no script reaches it any more.
+  impl.completed = impl.committed = false;
+  // Ended by the player itself (a page that did not answer): the next page
+  // comes in a new process.
+  constexpr int kTerminatedByApi = 2;
+  if (reason == kTerminatedByApi) return;
+  const std::string page = impl.location;
+  std::fprintf(stderr, "text view: the page's process ended (%d)%s\n", reason,
+               page.empty() || page == impl.reloadedAfterCrash ? "" : "; the page is loaded again");
+  // Once: a page that takes its new process down too stays away, rather
+  // than be loaded again and again.
+  if (page.empty() || page == impl.reloadedAfterCrash) return;
+  static_cast<CExplorer1_textview*>(self)->Navigate(page);
+  impl.reloadedAfterCrash = page;
+}
+
 int CExplorer1_textview::OnScrollEvent(void*, void* event, void* self) {
   using GetState = int (*)(const void* event, unsigned* state);
   using GetDirection = int (*)(const void* event, int* direction);

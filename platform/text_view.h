@@ -123,6 +123,9 @@ class CExplorer1_textview {
  private:
   // WebKit's "scroll-event": Ctrl with the wheel goes to OnCtrlWheel.
   static int OnScrollEvent(void* widget, void* event, void* self);
+  // WebKit's "web-process-terminated": a page whose process crashed is
+  // loaded again in a new one.
+  static void OnWebProcessTerminated(void* widget, int reason, void* self);
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

@@ -1,12 +1,18 @@
 #include "platform/text_view.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filefn.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -415,6 +421,61 @@ TEST_F(TextViewTest, AScriptThatGetsNoAnswerEndsInTimeAndTheNextPageWorks) {
   EXPECT_FALSE(view->get_Document().has_value());
   // The next page comes in a new process, and scripts answer there.
   Load(folder.Write("b.html", Page("B", "<p id=\"q\">b</p>")));
+  EXPECT_EQ(Eval("document.getElementById('q').textContent"), "b");
+}
+
+// The page process the view started last (WebKit starts one for each page
+// that needs a new one), or 0.
+pid_t LatestWebProcess() {
+  pid_t latest = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const pid_t pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (name) state ppid ...
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid() && line.compare(open + 1, close - open - 1, "WebKitWebProces") == 0 &&
+        pid > latest)
+      latest = pid;
+  }
+  return latest;
+}
+
+// A page process that crashes takes the document with it: the page is loaded
+// again in a new process and scripts reach it there; only once, so that a
+// page that keeps crashing its process is not loaded for ever. The next page
+// the player asks for may be loaded again after a crash of its own.
+TEST_F(TextViewTest, APageWhoseProcessCrashesIsLoadedAgainOnce) {
+  const std::string a = folder.Write("a.html", Page("A", "<p id=\"p\">a</p>"));
+  const std::string b = folder.Write("b.html", Page("B", "<p id=\"q\">b</p>"));
+  const auto crash = [&] {
+    const pid_t process = LatestWebProcess();
+    ASSERT_GT(process, 0) << "no page process";
+    ASSERT_EQ(kill(process, SIGKILL), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !view->get_Document().has_value(); }, kLoadTimeoutMs))
+        << "the crash went unnoticed";
+  };
+  Load(a);
+  ASSERT_NO_FATAL_FAILURE(crash());
+  ASSERT_TRUE(PumpUntil([&] { return completed.size() == 2; }, kLoadTimeoutMs)) << "not loaded again";
+  EXPECT_EQ(completed.back(), a);
+  EXPECT_EQ(Eval("document.getElementById('p').textContent"), "a");
+  // Its new process crashes too: the page stays away.
+  ASSERT_NO_FATAL_FAILURE(crash());
+  EXPECT_FALSE(PumpUntil([&] { return completed.size() > 2; }, 3000)) << "loaded again and again";
+  EXPECT_FALSE(view->RunScript("'answer'").has_value());
+  // A page asked for comes, and after a crash of its own comes again.
+  Load(b);
+  ASSERT_NO_FATAL_FAILURE(crash());
+  ASSERT_TRUE(PumpUntil([&] { return completed.size() == 4; }, kLoadTimeoutMs)) << "not loaded again";
+  EXPECT_EQ(completed.back(), b);
   EXPECT_EQ(Eval("document.getElementById('q').textContent"), "b");
 }
 
